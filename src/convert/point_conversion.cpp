@@ -1,0 +1,35 @@
+// The point conversion. Division first, then multiplication, each rounded to
+// the 64-bit significand; the product goes on to the rounding unnarrowed.
+#include "convert/point_conversion.h"
+
+const Extended80 MillimetresPerInch = {{0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0xCB, 0x03, 0x40}};
+const Extended80 PointsPerInch = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x05, 0x40}};
+
+__attribute__((noinline)) int32_t MillimetresToPoints(int32_t millimetres) {
+    long double points;
+    asm("fildl %[mm]\n\t"
+        "fldt %[perInch]\n\t"
+        "fdivrp\n\t"  // st(1) := millimetres / 25.4, popped
+        "fldt %[pointsPerInch]\n\t"
+        "fmulp"
+        : "=t"(points)
+        : [mm] "m"(millimetres), [perInch] "m"(MillimetresPerInch),
+          [pointsPerInch] "m"(PointsPerInch));
+    return RoundToInteger(points);
+}
+
+__attribute__((noinline)) int32_t RoundToInteger(long double value) {
+    uint16_t saved;
+    int32_t result = 0;
+    static const uint16_t Rounding = RoundingControlWord;
+    asm volatile(
+        "fnstcw %[saved]\n\t"
+        "fldcw %[rounding]\n\t"
+        "fldt %[value]\n\t"
+        "fistpl %[result]\n\t"
+        "fldcw %[saved]\n\t"  // an invalid conversion traps here
+        : [saved] "=m"(saved), [result] "+m"(result)
+        : [rounding] "m"(Rounding), [value] "m"(value)
+        : "memory");
+    return result;
+}

@@ -1,0 +1,55 @@
+// Hooks of the POSIX stand-in that tests use to put the tool into
+// situations that are hard to make for real. Each hook is also reachable
+// through an environment variable read once by PlatformStart, so that the
+// black-box tests can drive the real binary:
+//   MKKONV_TEST_COMMAND_LINE   the exact command line GetCommandLineA returns
+//                              (set but empty: the empty command line)
+//   MKKONV_TEST_FAIL_GLOBALALLOC=n   the n-th GlobalAlloc request (from 1) fails
+//   MKKONV_TEST_FAIL_GLOBALALLOC=n+  the n-th request and every later one fail
+//   MKKONV_TEST_CREATEFILE_ERROR=code   every CreateFileA fails with this
+//                              Windows error code and touches no file
+//   MKKONV_TEST_WRITEFILE_ERROR=code    every WriteFile on a handle that
+//                              CreateFileA returned fails with this Windows
+//                              error code and writes nothing
+//   MKKONV_TEST_WRITEFILE_ERROR=short   every such WriteFile writes only half
+//                              of its bytes (rounded down) and succeeds with
+//                              that count
+//   either WRITEFILE form may end in "@n": then only the n-th WriteFile on
+//   such a handle (from 1) is affected, e.g. "112@2" or "short@1".
+// Numbers are decimal, or hexadecimal with 0x. A value that does not parse
+// is ignored. Standard handles are never affected by the WriteFile hook:
+// a full disk or a broken pipe on standard output can be made for real
+// (/dev/full, a closed pipe).
+#pragma once
+
+#include "kernel32_declarations.h"
+
+// Records the process arguments, ignores SIGPIPE and SIGXFSZ (a failed
+// write then reports an error code instead of ending the process) and
+// applies the environment hooks; the POSIX main calls it before the tool's
+// entry. Calling it again records the new arguments; hooks whose variable
+// is absent keep their state.
+void PlatformStart(int argc, char** argv);
+
+// Replaces what GetCommandLineA returns; nullptr goes back to the joined argv.
+void PlatformSetCommandLine(const char* commandLine);
+
+// Makes the n-th GlobalAlloc request from now on (counting from 1) fail;
+// 0 turns failing off. GlobalAlloc then returns NULL with ERROR_NOT_ENOUGH_MEMORY.
+void PlatformFailGlobalAllocAt(long request);
+
+// Like PlatformFailGlobalAllocAt, but the n-th request and all later ones fail.
+void PlatformFailGlobalAllocFrom(long request);
+
+// Makes every CreateFileA fail with `code` without touching the file
+// system; 0 turns failing off.
+void PlatformFailCreateFile(DWORD code);
+
+// Makes WriteFile on handles that CreateFileA returned fail with `code`,
+// writing nothing: every such call when `call` is 0, otherwise only the
+// call-th one from now on (counting from 1). Code 0 turns the hook off.
+void PlatformFailFileWrites(DWORD code, long call);
+
+// Makes WriteFile on such handles write only half of the bytes and report
+// success with that count; `call` as above.
+void PlatformShortenFileWrites(long call);

@@ -1,0 +1,17 @@
+// Initialisation of the core services, in the order the later steps need:
+// the argument list is built after the channels exist, so that running out
+// of memory there can still be reported.
+#include "runtime/core_services.h"
+
+#include "runtime/command_line.h"
+#include "runtime/memory_manager.h"
+#include "runtime/standard_channels.h"
+#include "runtime/text_channel.h"
+
+void InitialiseCoreServices() {
+    InitialiseMemoryManager();
+    OpenStandardChannels();
+    SplitCommandLine();
+    PendingIoError = 0;
+    LastOsError = 0;
+}

@@ -1,0 +1,32 @@
+// Installing the failure hooks and the reserved failures. The unhandled
+// failure reporter comes first and the conversion of run-time errors last:
+// until then a run-time error ends the run with the plain run-time error
+// report, since the reserved failures it may need do not exist yet.
+#include "runtime/failure_services.h"
+
+#include "platform/kernel32.h"
+#include "runtime/failure.h"
+#include "runtime/failure_report.h"
+#include "runtime/memory_manager.h"
+#include "runtime/run_error_table.h"
+
+namespace {
+// Read at start-up for number formatting that the tool's messages never use.
+char DecimalSeparator[4];
+}  // namespace
+
+void InitialiseFailureServices() {
+    UnhandledFailureHook = ReportUnhandledFailure;
+    ReservedFailures.outOfMemory = NewFailure(FailureKinds::OutOfMemory, "Out of memory", 13);
+    ReservedFailures.invalidPointer =
+        NewFailure(FailureKinds::InvalidPointer, "Invalid pointer operation", 25);
+    RunErrorHook = FailureFromRunError;
+    GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, DecimalSeparator, sizeof DecimalSeparator);
+}
+
+void FinaliseFailureServices() {
+    ReleaseMemory(const_cast<Failure*>(ReservedFailures.invalidPointer));
+    ReleaseMemory(const_cast<Failure*>(ReservedFailures.outOfMemory));
+    ReservedFailures.invalidPointer = nullptr;
+    ReservedFailures.outOfMemory = nullptr;
+}

@@ -1,0 +1,5 @@
+// Module 4: the failure services.
+#pragma once
+
+void InitialiseFailureServices();
+void FinaliseFailureServices();

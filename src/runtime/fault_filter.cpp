@@ -1,0 +1,71 @@
+// FaultFilter, its table and queue, and FaultResume.
+#include "runtime/fault_filter.h"
+
+#include "runtime/call_frame.h"
+#include "runtime/failure.h"
+#include "runtime/fpu_control.h"
+
+const FaultTableEntry FaultTable[] = {
+    {0x80000004UL, 217, false},  // single step
+    {0xC0000005UL, 216, false},  // access violation
+    {0xC0000006UL, 217, false},  // in-page error
+    {0xC000001DUL, 217, false},  // illegal instruction
+    {0xC000008CUL, 201, false},  // array bounds exceeded
+    {0xC000008DUL, 216, true},   // denormal operand
+    {0xC000008EUL, 200, true},   // floating-point divide by zero
+    {0xC0000090UL, 207, true},   // floating-point invalid operation
+    {0xC0000091UL, 205, true},   // floating-point overflow
+    {0xC0000092UL, 207, true},   // floating-point stack check
+    {0xC0000093UL, 206, true},   // floating-point underflow
+    {0xC0000094UL, 200, false},  // integer divide by zero
+    {0xC0000095UL, 215, false},  // integer overflow
+    {0xC0000096UL, 217, false},  // privileged instruction
+    {0xC00000FDUL, 202, false},  // stack overflow
+};
+const uint32_t FaultTableSize = sizeof FaultTable / sizeof FaultTable[0];
+
+FaultQueueType FaultQueue;
+uint32_t SavedStackSegment;
+
+LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
+    CONTEXT* context = exception->ContextRecord;
+    // A fault on another stack has no frame of ours to report.
+    const uint32_t frame = (context->SegSs & 0xFFFFu) == SavedStackSegment ? context->Ebp : 0;
+    const FaultTableEntry* entry = nullptr;
+    for (uint32_t i = 0; i < FaultTableSize; ++i) {
+        if (FaultTable[i].exceptionCode == exception->ExceptionRecord->ExceptionCode) {
+            entry = &FaultTable[i];
+            break;
+        }
+    }
+    if (entry == nullptr) return EXCEPTION_CONTINUE_SEARCH;
+    if (frame == 0) return EXCEPTION_CONTINUE_SEARCH;
+    if (FaultQueue.depth >= FaultQueueCapacity) return EXCEPTION_CONTINUE_SEARCH;
+    FaultQueue.entries[FaultQueue.depth++] = {static_cast<uint32_t>(context->Eip), entry->runError,
+                                              entry->resetFpu};
+    context->Eip = reinterpret_cast<uint32_t>(&FaultResume);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// Runs on the stack of the fault with its frame pointer; compiled code gets
+// an aligned stack and FaultResumeContinue gets the fault's frame.
+extern "C" [[noreturn]] void FaultResumeContinue(const CallFrame* faultFrame);
+
+extern "C" __attribute__((naked)) void FaultResume() {
+    asm volatile(
+        "movl %ebp, %eax\n\t"
+        "andl $-16, %esp\n\t"
+        "subl $12, %esp\n\t"
+        "pushl %eax\n\t"
+        "call " MKKONV_SYMBOL(FaultResumeContinue) "\n\t"
+        "ud2\n\t");
+}
+
+extern "C" void FaultResumeContinue(const CallFrame* faultFrame) {
+    FaultQueueEntry entry = {0, 217, false};
+    if (FaultQueue.depth > 0) entry = FaultQueue.entries[--FaultQueue.depth];
+    // The x87 may still hold the exception that trapped: nothing may touch
+    // it with a waiting instruction before FNINIT.
+    if (entry.resetFpu) ResetFpu();
+    RaiseRunError(entry.runError, entry.eip, faultFrame);
+}

@@ -1,0 +1,19 @@
+// FPU reset and control-word access, in the x87's own instructions.
+#include "runtime/fpu_control.h"
+
+void ResetFpu() {
+    static const uint16_t ControlWord = DefaultControlWord;
+    asm volatile("fninit\n\tfldcw %0" : : "m"(ControlWord) : "memory");
+}
+
+uint16_t ReadControlWord() {
+    uint16_t controlWord;
+    asm volatile("fnstcw %0" : "=m"(controlWord));
+    return controlWord;
+}
+
+uint32_t ReadStackSegment() {
+    uint32_t selector = 0;
+    asm volatile("movw %%ss, %w0" : "+r"(selector));
+    return selector & 0xFFFFu;
+}

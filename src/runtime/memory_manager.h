@@ -1,0 +1,10 @@
+// The memory manager: blocks carved from memory obtained with GlobalAlloc.
+// Exhaustion is run-time error 203, the release of a block it did not hand
+// out run-time error 204.
+#pragma once
+
+#include <cstdint>
+
+void InitialiseMemoryManager();
+void* AllocateMemory(uint32_t size);
+void ReleaseMemory(void* block);

@@ -1,0 +1,28 @@
+// Run-time error codes and the failures they become.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/failure.h"
+
+struct RunErrorEntry {
+    uint16_t code;
+    const FailureKind* kind;
+    const char* message;
+    bool reserved;  // raised as one of the ReservedFailures
+};
+
+extern const RunErrorEntry RunErrorTable[];
+extern const uint32_t RunErrorTableSize;
+
+// The failure for a run-time error code: a reserved one for 1, 203 and 204,
+// a new one from the table otherwise, the unknown-error message for codes
+// the table does not list.
+const Failure* FailureFromRunError(uint32_t code);
+
+// Made by the failure services at start-up and released at shutdown.
+struct ReservedFailureSet {
+    const Failure* outOfMemory;
+    const Failure* invalidPointer;
+};
+extern ReservedFailureSet ReservedFailures;

@@ -1,0 +1,191 @@
+// The text channel operations: naming, opening, buffered writes, line ends,
+// write-out and close, each a no-op while an I/O error is pending.
+#include "runtime/text_channel.h"
+
+#include "runtime/call_frame.h"
+#include "runtime/failure.h"
+#include "runtime/integer_text.h"
+#include "runtime/standard_channels.h"
+
+uint16_t PendingIoError;
+DWORD LastOsError;
+
+namespace {
+
+constexpr uint16_t FileNotAssigned = 102;
+constexpr uint16_t FileNotOpen = 103;
+constexpr uint16_t FileNotOpenForOutput = 105;
+constexpr uint16_t DiskFull = 101;
+
+bool IsStandardHandle(HANDLE handle) {
+    return handle == StandardInput || handle == StandardOutput || handle == StandardError;
+}
+
+// The buffering of every write: a piece longer than the free room leaves in
+// full-buffer write-outs, whatever PendingIoError says meanwhile.
+void PutBytes(TextChannel& channel, const char* bytes, uint32_t count) {
+    uint32_t room = static_cast<uint32_t>(channel.bufferSize - channel.bufferPos);
+    while (count > room) {
+        for (uint32_t i = 0; i < room; ++i) channel.buffer[channel.bufferPos + i] = bytes[i];
+        bytes += room;
+        count -= room;
+        channel.bufferPos = channel.bufferSize;
+        channel.writeOutOp(channel);
+        room = static_cast<uint32_t>(channel.bufferSize - channel.bufferPos);
+    }
+    for (uint32_t i = 0; i < count; ++i) channel.buffer[channel.bufferPos + i] = bytes[i];
+    channel.bufferPos += static_cast<int32_t>(count);
+}
+
+void PutSpaces(TextChannel& channel, uint32_t count) {
+    static const char Spaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (count > 0) {
+        const uint32_t piece = count < sizeof Spaces ? count : sizeof Spaces;
+        PutBytes(channel, Spaces, piece);
+        count -= piece;
+    }
+}
+
+// The mode test shared by the writes and EndLine.
+bool ReadyForOutput(TextChannel& channel) {
+    if (channel.mode == Output) return true;
+    PendingIoError = channel.mode == Input ? FileNotOpenForOutput : FileNotOpen;
+    return false;
+}
+
+}  // namespace
+
+void AssignName(TextChannel& channel, const ShortText& name) {
+    char* bytes = reinterpret_cast<char*>(&channel);
+    for (uint32_t i = 0; i < sizeof channel; ++i) bytes[i] = 0;
+    channel.handle = NoHandle;
+    channel.mode = Closed;
+    channel.bufferSize = ChannelBufferSize;
+    channel.buffer = channel.store;
+    channel.openOp = FileOpen;
+    for (int32_t i = 0; i < name.length; ++i) channel.name[i] = name.chars[i];
+}
+
+void OpenForWriting(TextChannel& channel) {
+    if (PendingIoError != 0) return;
+    switch (channel.mode) {
+        case Closed:
+            break;
+        case Input:
+        case Output:
+        case InOut:
+            CloseChannel(channel);
+            break;
+        default:
+            PendingIoError = FileNotAssigned;
+            return;
+    }
+    channel.mode = Output;
+    channel.bufferPos = 0;
+    channel.readEnd = 0;
+    channel.openOp(channel);
+    if (PendingIoError != 0) channel.mode = Closed;
+}
+
+void FileOpen(TextChannel& channel) {
+    for (char* c = channel.name; *c != 0; ++c) {
+        if (*c == '/') *c = '\\';
+    }
+    channel.handle = NoHandle;
+    if (channel.name[0] == 0) {
+        channel.handle = StandardOutput;
+    } else {
+        SECURITY_ATTRIBUTES inheritable;
+        inheritable.nLength = sizeof inheritable;
+        inheritable.lpSecurityDescriptor = nullptr;
+        inheritable.bInheritHandle = TRUE;
+        channel.handle = CreateFileA(channel.name, GENERIC_WRITE, 0, &inheritable, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (channel.handle == nullptr || channel.handle == INVALID_HANDLE_VALUE) {
+            LastOsError = GetLastError();
+            PendingIoError = MapOsError(LastOsError);
+        }
+    }
+    channel.closeOp = FileClose;
+    channel.writeOutOp = WriteOut;
+    channel.flushOp = nullptr;
+    // Decided here, once: a disk file buffers until overflow or close.
+    if (PendingIoError == 0 && IsCharDevice(channel.handle)) channel.flushOp = WriteOut;
+}
+
+void FileClose(TextChannel& channel) {
+    if (!IsCharDevice(channel.handle)) CloseHandle(channel.handle);
+    channel.handle = NoHandle;
+}
+
+void WriteOut(TextChannel& channel) {
+    DWORD written = 0;
+    const DWORD count = static_cast<DWORD>(channel.bufferPos);
+    if (!WriteFile(channel.handle, channel.buffer, count, &written, nullptr)) {
+        LastOsError = GetLastError();
+        PendingIoError = MapOsError(LastOsError);
+    }
+    if (written != count) PendingIoError = DiskFull;
+    channel.bufferPos = 0;
+}
+
+void WriteText(TextChannel& channel, const ShortText& text, int32_t width) {
+    WriteLongText(channel, text.chars, text.length, width);
+}
+
+void WriteLongText(TextChannel& channel, const char* text, uint32_t length, int32_t width) {
+    if (PendingIoError != 0) return;
+    if (!ReadyForOutput(channel)) return;
+    if (width > 0 && static_cast<uint32_t>(width) > length) PutSpaces(channel, width - length);
+    PutBytes(channel, text, length);
+}
+
+void WriteInteger(TextChannel& channel, int32_t value, int32_t width) {
+    if (PendingIoError != 0) return;
+    const ShortText digits = IntegerToText(value);
+    WriteText(channel, digits, width);
+}
+
+void EndLine(TextChannel& channel) {
+    if (PendingIoError != 0) return;
+    if (!ReadyForOutput(channel)) return;
+    static const char LineEnd[2] = {'\r', '\n'};
+    PutBytes(channel, LineEnd, 2);
+    if (channel.flushOp != nullptr) channel.flushOp(channel);
+}
+
+void EndWrite(TextChannel& channel) {
+    if (channel.flushOp != nullptr) channel.flushOp(channel);
+}
+
+void CloseChannel(TextChannel& channel) {
+    if (PendingIoError != 0) return;
+    if (channel.mode != Input && channel.mode != Output && channel.mode != Append) {
+        PendingIoError = FileNotOpen;
+        return;
+    }
+    // A failed write-out still releases the handle; its code waits for CheckIo.
+    if (channel.mode == Output) channel.writeOutOp(channel);
+    if (!IsStandardHandle(channel.handle)) channel.closeOp(channel);
+    channel.mode = Closed;
+    channel.bufferPos = 0;
+    channel.readEnd = 0;
+}
+
+__attribute__((noinline)) void CheckIo() {
+    if (PendingIoError == 0) return;
+    const uint16_t code = PendingIoError;
+    PendingIoError = 0;
+    const uint32_t afterCall = reinterpret_cast<uint32_t>(__builtin_return_address(0));
+    RaiseRunError(code, afterCall, CallerFrame(__builtin_frame_address(0)));
+}
+
+uint16_t MapOsError(DWORD code) {
+    LastOsError = 0;
+    if (code >= 19 && code <= 31) return static_cast<uint16_t>(code + 131);
+    if (code == ERROR_SHARING_VIOLATION) return 5;
+    return static_cast<uint16_t>(code);
+}
+
+bool IsCharDevice(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_CHAR; }
