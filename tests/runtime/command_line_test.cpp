@@ -1,0 +1,114 @@
+// Splitting exact command lines, as the platform hands them over.
+#include "runtime/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "posix/test_hooks.h"
+#include "runtime/memory_manager.h"
+
+namespace {
+
+std::string Bytes(const ShortText& text) { return std::string(text.chars, text.length); }
+
+void Split(const std::string& commandLine) {
+    InitialiseMemoryManager();
+    PlatformSetCommandLine(commandLine.c_str());
+    SplitCommandLine();
+    PlatformSetCommandLine(nullptr);
+}
+
+// In the notation of the cases: D a double quote, S a single quote, _ a blank, T a tab.
+std::string Line(std::string notation) {
+    for (char& c : notation) {
+        if (c == 'D') c = '"';
+        else if (c == 'S') c = '\'';
+        else if (c == '_') c = ' ';
+        else if (c == 'T') c = '\t';
+    }
+    return notation;
+}
+
+TEST(SplitCommandLine, QuotingRules) {
+    struct Case {
+        std::string line;  // in the notation above unless raw
+        int32_t count;
+        std::vector<std::string> arguments;
+        bool raw = false;
+    } cases[] = {
+        {"prog_210.0000_297.0000", 2, {"210.0000", "297.0000"}},
+        {"prog__210.0000T297.0000__", 2, {"210.0000", "297.0000"}},
+        {"DC:\\my_tools\\prog.exeD_a_b", 2, {"a", "b"}},
+        {"C:\\my_tools\\prog.exe_a_b", 3, {"tools\\prog.exe", "a", "b"}},
+        {"prog_Da_bD_c", 2, {"a b", "c"}},
+        {"prog_Sa_bS_c", 2, {"a b", "c"}},
+        {"prog_abDc_dDe", 1, {"abc de"}},
+        {"prog_Dabc_def", 1, {"abc def"}},
+        {"prog_Dabc_", 1, {"abc "}},
+        {"prog_DD_x", 2, {"", "x"}},
+        {"prog_SS_x", 2, {"", "x"}},
+        {"prog_D", 1, {""}},
+        {"prog_aDDb", 1, {"ab"}},
+        {"prog_DaDDbD", 1, {"ab"}},
+        {"prog_DDDa_bD", 1, {"a b"}},
+        {"prog_DitSsD", 1, {"it's"}},
+        {"prog_Ssay_DhiDS", 1, {"say \"hi\""}},
+        {"prog_a\\Db_cD", 1, {"a\\b c"}},
+        {"prog_itSSs", 1, {"its"}},
+        {"prog_itSs_x", 1, {"its x"}},
+        {"prog a\nb", 2, {"a", "b"}, true},
+        {"prog a\rb\x01" "c\x1f" "d", 4, {"a", "b", "c", "d"}, true},
+        {"prog \"a\tb\nc\"", 1, {"a\tb\nc"}, true},
+        {"prog \x80\xff\xa0 x\x7f", 2, {"\x80\xff\xa0", "x\x7f"}, true},
+        {"prog", 0, {}},
+        {"", -1, {}},
+        {"___", -1, {}},
+        {"\t\r\n", -1, {}, true},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.raw ? c.line : Line(c.line);
+        SCOPED_TRACE("command line [" + line + "]");
+        Split(line);
+        ASSERT_EQ(ArgumentCount(), c.count);
+        for (size_t i = 0; i < c.arguments.size(); ++i) {
+            EXPECT_EQ(Bytes(ArgumentText(static_cast<int32_t>(i + 1))), c.arguments[i]) << "argument " << i + 1;
+        }
+    }
+}
+
+TEST(SplitCommandLine, ArgumentZeroIsTheProgramFile) {
+    char path[256] = {};
+    GetModuleFileNameA(nullptr, path, 255);
+    Split("whatever-name a");
+    EXPECT_EQ(Bytes(ArgumentText(0)), path);
+    EXPECT_EQ(path[0], '/');
+    Split("");
+    EXPECT_EQ(Bytes(ArgumentText(0)), "");
+}
+
+TEST(ArgumentText, OutsideTheListIsEmptyAndLongArgumentsAreCut) {
+    const std::string long300 = std::string(200, 'a') + std::string(100, 'b');
+    Split("prog " + long300 + " x");
+    ASSERT_EQ(ArgumentCount(), 2);
+    EXPECT_EQ(Bytes(ArgumentText(1)), long300.substr(0, 255));
+    EXPECT_EQ(std::string(ArgumentList.entries[1]), long300);
+    EXPECT_EQ(Bytes(ArgumentText(-1)), "");
+    EXPECT_EQ(Bytes(ArgumentText(3)), "");
+    EXPECT_EQ(Bytes(ArgumentText(INT32_MIN)), "");
+    EXPECT_EQ(ArgumentList.entries[3], nullptr);
+}
+
+TEST(SplitCommandLine, HasNoLimitOnCountOrLength) {
+    std::string line = "prog";
+    for (int i = 0; i < 100000; ++i) line += " " + std::to_string(i);
+    line += " " + std::string(1 << 20, 'z');
+    Split(line);
+    ASSERT_EQ(ArgumentCount(), 100001);
+    EXPECT_EQ(Bytes(ArgumentText(1)), "0");
+    EXPECT_EQ(Bytes(ArgumentText(100000)), "99999");
+    EXPECT_EQ(std::string(ArgumentList.entries[100001]).size(), size_t{1} << 20);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// Text channels through a recording back-end, and through real files.
+#include "runtime/text_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/integer_text.h"
+#include "runtime/standard_channels.h"
+
+namespace {
+
+std::vector<std::string> Writes;  // every write-out the fake back-end received
+
+void RecordWriteOut(TextChannel& channel) {
+    Writes.emplace_back(channel.buffer, channel.bufferPos);
+    channel.bufferPos = 0;
+}
+
+class Channel : public ::testing::Test {
+protected:
+    TextChannel channel;
+    void SetUp() override {
+        Writes.clear();
+        PendingIoError = 0;
+        AssignName(channel, MakeShortText("fake"));
+        channel.mode = Output;
+        channel.writeOutOp = RecordWriteOut;
+    }
+    void WithFlushHook() { channel.flushOp = RecordWriteOut; }
+};
+
+ShortText Text(const std::string& s) { return ShortTextOf(s.data(), static_cast<int32_t>(s.size())); }
+
+TEST_F(Channel, WidthPutsSpacesInFront) {
+    WriteText(channel, Text(""), 0);
+    EXPECT_EQ(channel.bufferPos, 0);
+    WriteText(channel, Text(""), 3);
+    WriteText(channel, Text("ab"), 5);
+    WriteInteger(channel, -42, 6);
+    WriteText(channel, Text("long"), 2);
+    EXPECT_EQ(std::string(channel.buffer, channel.bufferPos), "      ab   -42long");
+}
+
+TEST_F(Channel, AFullBufferWritesOutOnlyWhenOneMoreByteArrives) {
+    WriteLongText(channel, std::string(256, 'a').data(), 256, 0);
+    EXPECT_TRUE(Writes.empty());
+    WriteText(channel, Text("b"), 0);
+    ASSERT_EQ(Writes.size(), 1u);
+    EXPECT_EQ(Writes[0], std::string(256, 'a'));
+    EXPECT_EQ(channel.bufferPos, 1);
+
+    Writes.clear();
+    channel.bufferPos = 0;
+    WriteLongText(channel, std::string(700, 'c').data(), 700, 0);
+    EXPECT_EQ(Writes.size(), 2u);
+    EXPECT_EQ(channel.bufferPos, 700 - 512);
+}
+
+TEST_F(Channel, LineEndsAndStatementEndsRunTheFlushHook) {
+    WriteText(channel, Text("x"), 0);
+    EndLine(channel);
+    EndWrite(channel);
+    EXPECT_TRUE(Writes.empty()) << "no hook: nothing leaves before the buffer is full";
+    EXPECT_EQ(std::string(channel.buffer, channel.bufferPos), "x\r\n");
+    WithFlushHook();
+    EndLine(channel);
+    ASSERT_EQ(Writes.size(), 1u);
+    EXPECT_EQ(Writes[0], "x\r\n\r\n");
+    EndWrite(channel);
+    EXPECT_EQ(Writes.size(), 2u);
+    EXPECT_EQ(Writes[1], "");
+}
+
+TEST_F(Channel, APendingErrorStopsEverythingButEndWrite) {
+    WithFlushHook();
+    WriteText(channel, Text("kept"), 0);
+    PendingIoError = 7;
+    WriteText(channel, Text("lost"), 0);
+    WriteInteger(channel, 5, 0);
+    EndLine(channel);
+    OpenForWriting(channel);
+    CloseChannel(channel);
+    EXPECT_EQ(channel.mode, Output);
+    EXPECT_EQ(std::string(channel.buffer, channel.bufferPos), "kept");
+    EXPECT_TRUE(Writes.empty());
+    EndWrite(channel);
+    ASSERT_EQ(Writes.size(), 1u);
+    EXPECT_EQ(Writes[0], "kept");
+    EXPECT_EQ(PendingIoError, 7);
+}
+
+TEST_F(Channel, ModeErrors) {
+    struct Case {
+        ChannelMode mode;
+        uint16_t write;
+        uint16_t close;
+    } cases[] = {
+        {Closed, 103, 103},
+        {Input, 105, 0},
+        {InOut, 103, 103},
+        {static_cast<ChannelMode>(0), 103, 103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        channel.mode = c.mode;
+        PendingIoError = 0;
+        WriteText(channel, Text("a"), 0);
+        EXPECT_EQ(PendingIoError, c.write);
+        PendingIoError = 0;
+        EndLine(channel);
+        EXPECT_EQ(PendingIoError, c.write);
+        PendingIoError = 0;
+        channel.closeOp = [](TextChannel&) {};
+        CloseChannel(channel);
+        EXPECT_EQ(PendingIoError, c.close);
+    }
+    TextChannel neverNamed{};
+    PendingIoError = 0;
+    OpenForWriting(neverNamed);
+    EXPECT_EQ(PendingIoError, 102);
+}
+
+TEST(IntegerToText, DecimalWithoutPadding) {
+    struct Case {
+        int32_t value;
+        const char* text;
+    } cases[] = {{0, "0"}, {-1, "-1"}, {7, "7"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"},
+                 {-1000, "-1000"}};
+    for (const Case& c : cases) {
+        const ShortText text = IntegerToText(c.value);
+        EXPECT_EQ(std::string(text.chars, text.length), c.text);
+    }
+}
+
+TEST(MapOsError, SharingAndMediumCodes) {
+    struct Case {
+        DWORD windows;
+        uint16_t pending;
+    } cases[] = {{3, 3}, {5, 5}, {19, 150}, {21, 152}, {31, 162}, {32, 5}, {18, 18}, {33, 33},
+                 {112, 112}, {87, 87}, {0x12345, 0x2345}};
+    for (const Case& c : cases) {
+        LastOsError = c.windows;
+        EXPECT_EQ(MapOsError(c.windows), c.pending) << c.windows;
+        EXPECT_EQ(LastOsError, 0u);
+    }
+}
+
+// Real files, through the POSIX layer's drive mapping.
+class FileChannel : public ::testing::Test {
+protected:
+    std::string prefix;
+    void SetUp() override {
+        char pattern[] = "/tmp/mkkonv-channel-XXXXXX";
+        prefix = mkdtemp(pattern);
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+        mkdir((prefix + "/drive_c").c_str(), 0755);
+        mkdir((prefix + "/drive_c/dokwan").c_str(), 0755);
+        PendingIoError = 0;
+    }
+    void TearDown() override { std::system(("rm -rf " + prefix).c_str()); }
+    std::string Read(const std::string& path) {
+        std::ifstream in(prefix + "/drive_c/" + path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& path, const std::string& bytes) {
+        std::ofstream(prefix + "/drive_c/" + path, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(FileChannel, OpenTruncatesAtOnceAndCloseWritesTheBuffer) {
+    Write("dokwan/out.txt", std::string(1000, 'o'));
+    TextChannel file;
+    AssignName(file, MakeShortText("c:/dokwan/out.txt"));
+    OpenForWriting(file);
+    ASSERT_EQ(PendingIoError, 0);
+    EXPECT_EQ(std::string(file.name), "c:\\dokwan\\out.txt");
+    EXPECT_EQ(file.flushOp, nullptr);
+    EXPECT_EQ(Read("dokwan/out.txt"), "");
+    WriteLongText(file, std::string(257, 'n').data(), 257, 0);
+    EndWrite(file);
+    EXPECT_EQ(Read("dokwan/out.txt"), std::string(256, 'n'));
+    CloseChannel(file);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(file.mode, Closed);
+    EXPECT_EQ(Read("dokwan/out.txt"), std::string(257, 'n'));
+    CloseChannel(file);
+    EXPECT_EQ(PendingIoError, 103);
+}
+
+TEST_F(FileChannel, FailedOpensLeaveTheChannelClosed) {
+    mkdir((prefix + "/drive_c/dokwan/folder.bat").c_str(), 0755);
+    struct Case {
+        ShortText name;
+        uint16_t pending;
+    } cases[] = {
+        {MakeShortText("c:\\missing\\konv.bat"), 3},
+        {MakeShortText("c:\\dokwan\\folder.bat"), 5},
+    };
+    for (const Case& c : cases) {
+        TextChannel file;
+        AssignName(file, c.name);
+        PendingIoError = 0;
+        OpenForWriting(file);
+        EXPECT_EQ(PendingIoError, c.pending);
+        EXPECT_EQ(file.mode, Closed);
+        EXPECT_EQ(file.handle, NoHandle);
+    }
+}
+
+TEST_F(FileChannel, ACharacterDeviceGetsAFlushHook) {
+    TextChannel device;
+    AssignName(device, MakeShortText("/dev/null"));
+    OpenForWriting(device);
+    ASSERT_EQ(PendingIoError, 0);
+    EXPECT_EQ(device.flushOp, WriteOut);
+}
+
+TEST_F(FileChannel, AFailedWriteOutIsDiskFullAndDropsTheBytes) {
+    TextChannel device;
+    AssignName(device, MakeShortText("/dev/full"));
+    OpenForWriting(device);
+    ASSERT_EQ(PendingIoError, 0);
+    WriteText(device, Text("abc"), 0);
+    EndLine(device);
+    EXPECT_EQ(PendingIoError, 101);
+    EXPECT_EQ(device.bufferPos, 0);
+    EXPECT_EQ(device.mode, Output);
+}
+
+}  // namespace
