@@ -1,0 +1,70 @@
+// Windows drive names onto the folders of a Wine prefix, so that the Linux
+// build and the Windows build under Wine see the same c:\ files.
+#include "drive_paths.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsDriveLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The prefix folder; $HOME falls back to the password database entry.
+const char* HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+}  // namespace
+
+namespace platform {
+
+char* HostPathFromWindowsName(const char* name) {
+    const char* prefix = nullptr;
+    const char* prefixTail = "";  // appended to WINEPREFIX when it comes from $HOME
+    char driveFolder[16] = "";
+    const char* rest = name;
+
+    if (IsDriveLetter(name[0]) && name[1] == ':') {
+        char letter = static_cast<char>(name[0] | 0x20);
+        if (letter == 'c') {
+            std::strcpy(driveFolder, "/drive_c");
+        } else {
+            std::strcpy(driveFolder, "/dosdevices/x:");
+            driveFolder[12] = letter;
+        }
+        prefix = std::getenv("WINEPREFIX");
+        if (!prefix || !*prefix) {
+            prefix = HomeFolder();
+            prefixTail = "/.wine";
+        }
+        rest = name + 2;
+    }
+
+    std::size_t restLength = std::strlen(rest);
+    std::size_t total = restLength + 2;  // a separator and the zero
+    if (prefix) total += std::strlen(prefix) + std::strlen(prefixTail) + std::strlen(driveFolder);
+    char* path = static_cast<char*>(std::malloc(total));
+    if (!path) return nullptr;
+
+    char* out = path;
+    if (prefix) {
+        out = stpcpy(out, prefix);
+        out = stpcpy(out, prefixTail);
+        out = stpcpy(out, driveFolder);
+        // "c:name" names a file in the drive's root, where a drive's
+        // current folder starts.
+        if (*rest != '\\' && *rest != '/') *out++ = '/';
+    }
+    for (const char* p = rest; *p; ++p) *out++ = (*p == '\\') ? '/' : *p;
+    *out = '\0';
+    return path;
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// Where a Windows file name lies in the Linux file system.
+#pragma once
+
+namespace platform {
+
+// Maps a Windows file name to a host path: "c:" (either case) is
+// $WINEPREFIX/drive_c, another drive letter "x:" is
+// $WINEPREFIX/dosdevices/x: in lower case, WINEPREFIX defaulting to
+// $HOME/.wine; backslashes become slashes; a name without a drive stays
+// relative to the working directory. The result comes from malloc and
+// belongs to the caller; nullptr when memory is exhausted.
+char* HostPathFromWindowsName(const char* name);
+
+}  // namespace platform

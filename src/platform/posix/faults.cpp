@@ -1,0 +1,214 @@
+// SetUnhandledExceptionFilter on signals: a processor fault reaches the
+// filter as the Windows exception of that fault, with the registers of the
+// faulting thread, and the filter's verdict decides between resuming with
+// the registers it left and the default end of the process.
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include "kernel32_declarations.h"
+
+namespace {
+
+const int kFaultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
+
+// The handler runs on a stack of its own so that a stack overflow can still
+// be reported; the filter runs there too, so it is generous.
+constexpr std::size_t kAlternateStackSize = 256 * 1024;
+
+// A fault this close to the stack pointer hit the end of the stack.
+constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
+
+constexpr unsigned kPageFaultTrap = 14;
+constexpr unsigned long kPageFaultWrite = 0x2;
+constexpr unsigned long kPageFaultFetch = 0x10;
+constexpr unsigned long kX87StackFault = 0x40;
+
+LPTOP_LEVEL_EXCEPTION_FILTER installedFilter = nullptr;
+bool alternateStackReady = false;
+
+DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
+    switch (info->si_code) {
+    case FPE_INTDIV: return EXCEPTION_INT_DIVIDE_BY_ZERO;
+    case FPE_INTOVF: return EXCEPTION_INT_OVERFLOW;
+    case FPE_FLTDIV: return EXCEPTION_FLT_DIVIDE_BY_ZERO;
+    case FPE_FLTOVF: return EXCEPTION_FLT_OVERFLOW;
+    case FPE_FLTUND: return EXCEPTION_FLT_UNDERFLOW;
+    case FPE_FLTRES: return EXCEPTION_FLT_INEXACT_RESULT;
+    case FPE_FLTSUB: return EXCEPTION_ARRAY_BOUNDS_EXCEEDED;
+#ifdef FPE_FLTDEN
+    case FPE_FLTDEN: return EXCEPTION_FLT_DENORMAL_OPERAND;
+#endif
+    default:
+        // Linux reports an x87 register-stack overflow or underflow as an
+        // invalid operation; the status word's stack-fault bit tells them apart.
+        if (context->uc_mcontext.fpregs && (context->uc_mcontext.fpregs->sw & kX87StackFault))
+            return EXCEPTION_FLT_STACK_CHECK;
+        return EXCEPTION_FLT_INVALID_OPERATION;
+    }
+}
+
+bool NearStackPointer(const siginfo_t* info, const greg_t* registers) {
+    std::uintptr_t address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    std::uintptr_t stackPointer = static_cast<std::uintptr_t>(registers[REG_ESP]);
+    return address + kStackOverflowReach >= stackPointer && address <= stackPointer + kStackOverflowReach;
+}
+
+DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context) {
+    const greg_t* registers = context->uc_mcontext.gregs;
+    switch (signal) {
+    case SIGFPE: return FloatingPointCode(info, context);
+    case SIGSEGV:
+        return static_cast<unsigned>(registers[REG_TRAPNO]) == kPageFaultTrap && NearStackPointer(info, registers)
+                   ? EXCEPTION_STACK_OVERFLOW
+                   : EXCEPTION_ACCESS_VIOLATION;
+    case SIGBUS:
+        return info->si_code == BUS_ADRERR || info->si_code == BUS_OBJERR ? EXCEPTION_IN_PAGE_ERROR
+                                                                           : EXCEPTION_ACCESS_VIOLATION;
+    case SIGILL:
+        return info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? EXCEPTION_PRIV_INSTRUCTION
+                                                                           : EXCEPTION_ILLEGAL_INSTRUCTION;
+    default: return info->si_code == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
+    }
+}
+
+void FillRecord(EXCEPTION_RECORD* record, DWORD code, const siginfo_t* info, const greg_t* registers) {
+    std::memset(record, 0, sizeof *record);
+    record->ExceptionCode = code;
+    record->ExceptionAddress = reinterpret_cast<LPVOID>(registers[REG_EIP]);
+    if (code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) {
+        // Windows gives the kind of access (0 read, 1 write, 8 execute) and
+        // the address; a fault that is no page fault has no address.
+        record->NumberParameters = 2;
+        if (static_cast<unsigned>(registers[REG_TRAPNO]) == kPageFaultTrap) {
+            unsigned long error = static_cast<unsigned long>(registers[REG_ERR]);
+            record->ExceptionInformation[0] = (error & kPageFaultFetch) ? 8 : (error & kPageFaultWrite) ? 1 : 0;
+            record->ExceptionInformation[1] = reinterpret_cast<std::uintptr_t>(info->si_addr);
+        } else {
+            record->ExceptionInformation[0] = 0;
+            record->ExceptionInformation[1] = ~static_cast<std::uintptr_t>(0);
+        }
+    }
+}
+
+DWORD Segment(greg_t value) {
+    return static_cast<DWORD>(value) & 0xFFFF;
+}
+
+void FillContext(CONTEXT* context, const greg_t* registers) {
+    context->ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_SEGMENTS;
+    context->SegGs = Segment(registers[REG_GS]);
+    context->SegFs = Segment(registers[REG_FS]);
+    context->SegEs = Segment(registers[REG_ES]);
+    context->SegDs = Segment(registers[REG_DS]);
+    context->Edi = static_cast<DWORD>(registers[REG_EDI]);
+    context->Esi = static_cast<DWORD>(registers[REG_ESI]);
+    context->Ebx = static_cast<DWORD>(registers[REG_EBX]);
+    context->Edx = static_cast<DWORD>(registers[REG_EDX]);
+    context->Ecx = static_cast<DWORD>(registers[REG_ECX]);
+    context->Eax = static_cast<DWORD>(registers[REG_EAX]);
+    context->Ebp = static_cast<DWORD>(registers[REG_EBP]);
+    context->Eip = static_cast<DWORD>(registers[REG_EIP]);
+    context->SegCs = Segment(registers[REG_CS]);
+    context->EFlags = static_cast<DWORD>(registers[REG_EFL]);
+    context->Esp = static_cast<DWORD>(registers[REG_ESP]);
+    context->SegSs = Segment(registers[REG_SS]);
+}
+
+// The kernel restores the thread from these on return from the handler.
+void StoreContext(greg_t* registers, const CONTEXT* context) {
+    registers[REG_GS] = static_cast<greg_t>(context->SegGs);
+    registers[REG_FS] = static_cast<greg_t>(context->SegFs);
+    registers[REG_ES] = static_cast<greg_t>(context->SegEs);
+    registers[REG_DS] = static_cast<greg_t>(context->SegDs);
+    registers[REG_EDI] = static_cast<greg_t>(context->Edi);
+    registers[REG_ESI] = static_cast<greg_t>(context->Esi);
+    registers[REG_EBX] = static_cast<greg_t>(context->Ebx);
+    registers[REG_EDX] = static_cast<greg_t>(context->Edx);
+    registers[REG_ECX] = static_cast<greg_t>(context->Ecx);
+    registers[REG_EAX] = static_cast<greg_t>(context->Eax);
+    registers[REG_EBP] = static_cast<greg_t>(context->Ebp);
+    registers[REG_EIP] = static_cast<greg_t>(context->Eip);
+    registers[REG_CS] = static_cast<greg_t>(context->SegCs);
+    registers[REG_EFL] = static_cast<greg_t>(context->EFlags);
+    registers[REG_ESP] = static_cast<greg_t>(context->Esp);
+    registers[REG_UESP] = static_cast<greg_t>(context->Esp);
+    registers[REG_SS] = static_cast<greg_t>(context->SegSs);
+}
+
+void SetDisposition(int signal, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    if (handler) {
+        action.sa_sigaction = handler;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        // A fault inside the filter then ends the process instead of
+        // entering the filter again.
+        for (int other : kFaultSignals) sigaddset(&action.sa_mask, other);
+    } else {
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+    }
+    sigaction(signal, &action, nullptr);
+}
+
+// Ends the process by the signal itself, as if no handler had been there.
+void DieBySignal(int signal) {
+    SetDisposition(signal, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
+void OnFault(int signal, siginfo_t* info, void* rawContext) {
+    int savedErrno = errno;
+    ucontext_t* context = static_cast<ucontext_t*>(rawContext);
+    greg_t* registers = context->uc_mcontext.gregs;
+    LPTOP_LEVEL_EXCEPTION_FILTER filter = installedFilter;
+    // A signal sent by another process is no processor fault.
+    if (filter && info->si_code > 0) {
+        EXCEPTION_RECORD record;
+        CONTEXT threadContext;
+        FillRecord(&record, ExceptionCode(signal, info, context), info, registers);
+        FillContext(&threadContext, registers);
+        EXCEPTION_POINTERS pointers = {&record, &threadContext};
+        if (filter(&pointers) == EXCEPTION_CONTINUE_EXECUTION) {
+            StoreContext(registers, &threadContext);
+            errno = savedErrno;
+            return;
+        }
+    }
+    DieBySignal(signal);
+}
+
+void PrepareAlternateStack() {
+    if (alternateStackReady) return;
+    void* memory = mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;  // faults are still reported, only not a stack overflow
+    stack_t stack;
+    stack.ss_sp = memory;
+    stack.ss_size = kAlternateStackSize;
+    stack.ss_flags = 0;
+    if (sigaltstack(&stack, nullptr) == 0)
+        alternateStackReady = true;
+    else
+        munmap(memory, kAlternateStackSize);
+}
+
+}  // namespace
+
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = installedFilter;
+    installedFilter = filter;
+    if (filter) PrepareAlternateStack();
+    for (int signal : kFaultSignals) SetDisposition(signal, filter ? OnFault : nullptr);
+    return previous;
+}

@@ -1,0 +1,11 @@
+// The process entry of the Linux build: prepare the platform layer, then
+// enter the tool, which ends the process itself.
+#include "test_hooks.h"
+
+extern "C" void ProcessEntry();
+
+int main(int argc, char** argv) {
+    PlatformStart(argc, argv);
+    ProcessEntry();
+    return 0;
+}

@@ -1,0 +1,96 @@
+// GetCommandLineA: joining argv with the usual Windows quoting, and the
+// command-line hook.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kernel32.h"
+#include "posix/command_line.h"
+#include "posix/test_hooks.h"
+
+namespace {
+
+struct JoinCase {
+    std::vector<std::string> arguments;
+    std::string line;
+};
+
+std::string Join(const std::vector<std::string>& arguments) {
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    char* joined = platform::JoinCommandLine(static_cast<int>(pointers.size()), pointers.data());
+    std::string result = joined;
+    std::free(joined);
+    return result;
+}
+
+TEST(JoinCommandLine, QuotesOnlyWhereNeededAndEscapesQuotes) {
+    const JoinCase cases[] = {
+        {{"a"}, "a"},
+        {{"a b"}, R"("a b")"},
+        {{""}, R"("")"},
+        {{"a", "", "b"}, R"(a "" b)"},
+        {{"a\tb"}, "\"a\tb\""},
+        {{"a\nb"}, "a\nb"},  // only blank and tab make quotes
+        {{R"(a"b)"}, R"(a\"b)"},
+        {{R"(")"}, R"(\")"},
+        {{R"(a\b)"}, R"(a\b)"},
+        {{R"(ab\)"}, R"(ab\)"},  // unquoted: a final backslash stays single
+        {{R"(a\"b)"}, R"(a\\\"b)"},
+        {{R"(a b\)"}, R"("a b\\")"},  // doubled before the closing quote
+        {{R"(a\\ b\\)"}, R"("a\\ b\\\\")"},
+        {{R"("a b")"}, R"("\"a b\"")"},
+        {{R"(c:\x y\prog.exe)", "210mm12345", R"(\\")"}, R"("c:\x y\prog.exe" 210mm12345 \\\\\")"},
+        {{}, ""},
+    };
+    for (const JoinCase& c : cases) EXPECT_EQ(Join(c.arguments), c.line);
+}
+
+TEST(JoinCommandLine, HandlesAHundredThousandArgumentsAndAMegabyte) {
+    std::vector<std::string> many(100000, "x y");
+    std::string expected;
+    for (std::size_t i = 0; i < many.size(); ++i) expected += (i ? " " : "") + std::string("\"x y\"");
+    EXPECT_EQ(Join(many), expected);
+
+    std::string big(1 << 20, 'b');
+    big[10] = '"';
+    EXPECT_EQ(Join({"p", big}), "p " + big.substr(0, 10) + "\\\"" + big.substr(11));
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        unsetenv("MKKONV_TEST_COMMAND_LINE");
+        PlatformSetCommandLine(nullptr);
+    }
+};
+
+TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndKeepsThem) {
+    char program[] = "/opt/my tools/mkkonv";
+    char width[] = "210mm12345";
+    char* argv[] = {program, width, nullptr};
+    PlatformStart(2, argv);
+    LPSTR line = GetCommandLineA();
+    EXPECT_STREQ(line, "\"/opt/my tools/mkkonv\" 210mm12345");
+    EXPECT_EQ(GetCommandLineA(), line);
+}
+
+TEST_F(CommandLineTest, HookReplacesTheLineEvenWithTheEmptyLine) {
+    char program[] = "mkkonv";
+    char* argv[] = {program, nullptr};
+    PlatformStart(1, argv);
+
+    PlatformSetCommandLine("  a\"b ");
+    EXPECT_STREQ(GetCommandLineA(), "  a\"b ");
+
+    setenv("MKKONV_TEST_COMMAND_LINE", "", 1);
+    PlatformStart(1, argv);
+    EXPECT_STREQ(GetCommandLineA(), "");
+
+    PlatformSetCommandLine(nullptr);
+    EXPECT_STREQ(GetCommandLineA(), "mkkonv");
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Windows names onto the folders of a Wine prefix.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "posix/drive_paths.h"
+
+namespace {
+
+std::string Map(const char* name) {
+    char* path = platform::HostPathFromWindowsName(name);
+    std::string result = path;
+    std::free(path);
+    return result;
+}
+
+class DrivePathsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* value = std::getenv("WINEPREFIX")) savedPrefix_ = value, hadPrefix_ = true;
+        if (const char* value = std::getenv("HOME")) savedHome_ = value, hadHome_ = true;
+    }
+    void TearDown() override {
+        Restore("WINEPREFIX", hadPrefix_, savedPrefix_);
+        Restore("HOME", hadHome_, savedHome_);
+    }
+
+private:
+    static void Restore(const char* name, bool had, const std::string& value) {
+        if (had)
+            setenv(name, value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    bool hadPrefix_ = false, hadHome_ = false;
+    std::string savedPrefix_, savedHome_;
+};
+
+TEST_F(DrivePathsTest, MapsDrivesIntoThePrefixAndBackslashesToSlashes) {
+    setenv("WINEPREFIX", "/p", 1);
+    const struct {
+        const char* name;
+        const char* path;
+    } rows[] = {
+        {R"(c:\dokwan\konv.bat)", "/p/drive_c/dokwan/konv.bat"},
+        {R"(C:\dokwan\konv.bat)", "/p/drive_c/dokwan/konv.bat"},
+        {R"(D:\data\x.txt)", "/p/dosdevices/d:/data/x.txt"},
+        {R"(z:\tmp)", "/p/dosdevices/z:/tmp"},
+        {"c:konv.bat", "/p/drive_c/konv.bat"},
+        {"c:/mixed\\slashes", "/p/drive_c/mixed/slashes"},
+        {R"(sub\konv.bat)", "sub/konv.bat"},
+        {"konv.bat", "konv.bat"},
+        {"/abs/path", "/abs/path"},
+        {"1:\\not a drive", "1:/not a drive"},
+        {"", ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Map(row.name), row.path) << row.name;
+}
+
+TEST_F(DrivePathsTest, PrefixDefaultsToDotWineInHome) {
+    setenv("HOME", "/home/someone", 1);
+    unsetenv("WINEPREFIX");
+    EXPECT_EQ(Map(R"(c:\a)"), "/home/someone/.wine/drive_c/a");
+    setenv("WINEPREFIX", "", 1);
+    EXPECT_EQ(Map(R"(e:\a)"), "/home/someone/.wine/dosdevices/e:/a");
+}
+
+}  // namespace

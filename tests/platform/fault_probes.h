@@ -1,0 +1,31 @@
+// Small assembly routines that each raise one processor fault, for the
+// tests of the exception filter. A probe returns 0 when it was not
+// interrupted; a filter that resumes at ProbeResume with Esp set to
+// probeStack makes it return the filter's Eax instead.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+int ProbeX87InvalidOperation();
+int ProbeX87DivideByZero();
+int ProbeX87StackOverflow();
+int ProbeIntegerDivide();
+int ProbeWriteToLowAddress();
+int ProbeReadFromLowAddress();
+int ProbeBreakpoint();
+int ProbeIllegalInstruction();
+int ProbeStackExhaustion();
+
+void ProbeResume();
+// Ends the instructions of ProbeX87InvalidOperation in which its trap is taken.
+void ProbeX87InvalidOperationEnd();
+
+// Set by every probe: its frame pointer, and its stack pointer after the
+// saved registers, where ProbeResume expects it.
+extern std::uint32_t probeFrame;
+extern std::uint32_t probeStack;
+}
+
+// The address a low-address probe touches.
+constexpr std::uint32_t kProbeLowAddress = 0x10;

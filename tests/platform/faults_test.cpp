@@ -1,0 +1,147 @@
+// SetUnhandledExceptionFilter: faults arrive as Windows exceptions with the
+// faulting registers, resume where the filter says, or end the process by
+// their signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <sys/resource.h>
+
+#include "fault_probes.h"
+#include "kernel32.h"
+
+namespace {
+
+struct Seen {
+    int calls;
+    EXCEPTION_RECORD record;
+    CONTEXT context;
+};
+Seen seen;
+
+LONG WINAPI ResumingFilter(EXCEPTION_POINTERS* pointers) {
+    ++seen.calls;
+    seen.record = *pointers->ExceptionRecord;
+    seen.context = *pointers->ContextRecord;
+    pointers->ContextRecord->Eip = reinterpret_cast<std::uintptr_t>(&ProbeResume);
+    pointers->ContextRecord->Esp = probeStack;
+    pointers->ContextRecord->Eax = 77;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+LONG WINAPI SearchingFilter(EXCEPTION_POINTERS*) {
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+std::uint32_t StackSegment() {
+    std::uint32_t ss = 0;
+    asm volatile("movl %%ss, %0" : "=r"(ss));
+    return ss;
+}
+
+class FaultFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seen = {};
+        SetUnhandledExceptionFilter(ResumingFilter);
+    }
+    void TearDown() override { SetUnhandledExceptionFilter(nullptr); }
+};
+
+TEST_F(FaultFilterTest, X87InvalidOperationArrivesWithTheFaultingRegistersAndResumes) {
+    EXPECT_EQ(ProbeX87InvalidOperation(), 77);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.record.ExceptionCode, EXCEPTION_FLT_INVALID_OPERATION);
+    auto eip = seen.context.Eip;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(seen.record.ExceptionAddress), eip);
+    EXPECT_GT(eip, reinterpret_cast<std::uintptr_t>(&ProbeX87InvalidOperation));
+    EXPECT_LE(eip, reinterpret_cast<std::uintptr_t>(&ProbeX87InvalidOperationEnd));
+    EXPECT_EQ(seen.context.Ebp, probeFrame);
+    EXPECT_EQ(seen.context.Esp, probeStack - 16);
+    EXPECT_EQ(seen.context.SegSs, StackSegment());
+
+    // The FPU is usable again after the resumed code reset it.
+    volatile double a = 3.0;
+    EXPECT_EQ(a * 2.0, 6.0);
+}
+
+TEST_F(FaultFilterTest, EachFaultArrivesAsItsWindowsException) {
+    const struct {
+        const char* what;
+        int (*probe)();
+        DWORD code;
+    } rows[] = {
+        {"x87 zero divide", ProbeX87DivideByZero, EXCEPTION_FLT_DIVIDE_BY_ZERO},
+        {"x87 register stack", ProbeX87StackOverflow, EXCEPTION_FLT_STACK_CHECK},
+        {"integer divide", ProbeIntegerDivide, EXCEPTION_INT_DIVIDE_BY_ZERO},
+        {"write", ProbeWriteToLowAddress, EXCEPTION_ACCESS_VIOLATION},
+        {"read", ProbeReadFromLowAddress, EXCEPTION_ACCESS_VIOLATION},
+        {"int3", ProbeBreakpoint, EXCEPTION_BREAKPOINT},
+        {"ud2", ProbeIllegalInstruction, EXCEPTION_ILLEGAL_INSTRUCTION},
+    };
+    for (const auto& row : rows) {
+        seen = {};
+        EXPECT_EQ(row.probe(), 77) << row.what;
+        EXPECT_EQ(seen.calls, 1) << row.what;
+        EXPECT_EQ(seen.record.ExceptionCode, row.code) << row.what;
+        EXPECT_EQ(seen.context.Ebp, probeFrame) << row.what;
+    }
+}
+
+TEST_F(FaultFilterTest, AccessViolationTellsReadFromWriteAndTheAddress) {
+    ProbeReadFromLowAddress();
+    EXPECT_EQ(seen.record.NumberParameters, 2u);
+    EXPECT_EQ(seen.record.ExceptionInformation[0], 0u);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], kProbeLowAddress);
+    ProbeWriteToLowAddress();
+    EXPECT_EQ(seen.record.ExceptionInformation[0], 1u);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], kProbeLowAddress);
+}
+
+// Runs out of stack under a small limit; exits 0 when the filter saw a
+// stack overflow and resumed.
+[[noreturn]] void ExhaustTheStack() {
+    rlimit limit = {1 << 20, 1 << 20};
+    setrlimit(RLIMIT_STACK, &limit);
+    int resumed = ProbeStackExhaustion();
+    _exit(resumed == 77 && seen.record.ExceptionCode == EXCEPTION_STACK_OVERFLOW ? 0 : 1);
+}
+
+TEST_F(FaultFilterTest, StackExhaustionIsAStackOverflow) {
+    EXPECT_EXIT(ExhaustTheStack(), ::testing::ExitedWithCode(0), "");
+}
+
+[[noreturn]] void FaultWithSearchingFilter(int (*probe)()) {
+    rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    SetUnhandledExceptionFilter(SearchingFilter);
+    probe();
+    _exit(0);
+}
+
+TEST(FaultFilter, ContinueSearchEndsTheProcessByTheSignal) {
+    const struct {
+        int (*probe)();
+        int signal;
+    } rows[] = {
+        {ProbeX87InvalidOperation, SIGFPE},
+        {ProbeBreakpoint, SIGTRAP},
+        {ProbeWriteToLowAddress, SIGSEGV},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EXIT(FaultWithSearchingFilter(row.probe), ::testing::KilledBySignal(row.signal), "");
+    }
+}
+
+TEST(FaultFilter, ReturnsThePreviousFilterAndNullRestoresTheDefault) {
+    EXPECT_EQ(SetUnhandledExceptionFilter(ResumingFilter), nullptr);
+    EXPECT_EQ(SetUnhandledExceptionFilter(SearchingFilter), &ResumingFilter);
+    EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), &SearchingFilter);
+    for (int signal : {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP}) {
+        struct sigaction action;
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
+}
+
+}  // namespace

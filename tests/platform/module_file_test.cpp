@@ -1,0 +1,65 @@
+// GetModuleFileNameA: the program's full path under the Windows buffer rules.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "kernel32.h"
+
+namespace {
+
+std::string ProgramPath() {
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+TEST(GetModuleFileNameA, GivesTheFullPathWhenItFits) {
+    char buffer[4096];
+    SetLastError(12345);
+    DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), ProgramPath());
+    EXPECT_EQ(length, ProgramPath().size());
+    EXPECT_EQ(buffer[0], '/');
+}
+
+TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
+    const std::string path = ProgramPath();
+    const DWORD full = static_cast<DWORD>(path.size());
+    struct Row {
+        DWORD size;
+        DWORD result;
+        std::string text;
+        DWORD error;
+    };
+    const Row rows[] = {
+        {full + 1, full, path, ERROR_SUCCESS},
+        {full, full, path.substr(0, full - 1), ERROR_INSUFFICIENT_BUFFER},
+        {5, 5, path.substr(0, 4), ERROR_INSUFFICIENT_BUFFER},
+        {1, 1, "", ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (const Row& row : rows) {
+        std::string buffer(full + 16, 'X');
+        SetLastError(12345);
+        EXPECT_EQ(GetModuleFileNameA(nullptr, buffer.data(), row.size), row.result) << row.size;
+        EXPECT_EQ(std::string(buffer.c_str()), row.text) << row.size;
+        EXPECT_EQ(buffer.find_first_not_of('X', row.size), std::string::npos) << row.size;
+        EXPECT_EQ(GetLastError(), row.error) << row.size;
+    }
+
+    char untouched = 'X';
+    EXPECT_EQ(GetModuleFileNameA(nullptr, &untouched, 0), 0u);
+    EXPECT_EQ(untouched, 'X');
+}
+
+TEST(GetModuleFileNameA, KnowsNoOtherModule) {
+    char buffer[256];
+    int other;
+    EXPECT_EQ(GetModuleFileNameA(&other, buffer, sizeof buffer), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// WriteFile: counts, the Windows codes of failed writes, no death by
+// SIGPIPE, and the file-write hooks.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "kernel32.h"
+#include "posix/handle_encoding.h"
+#include "posix/test_hooks.h"
+#include "temp_folder.h"
+
+namespace {
+
+using platform::HandleFromDescriptor;
+
+struct Result {
+    BOOL ok;
+    DWORD written;
+    DWORD error;
+};
+
+Result Write(HANDLE handle, const std::string& text) {
+    DWORD written = 12345;
+    SetLastError(0);
+    BOOL ok = WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return {ok, written, ok ? 0 : GetLastError()};
+}
+
+// Exits with the error code of a write to a pipe whose reader is gone.
+[[noreturn]] void WriteToABrokenPipe() {
+    char name[] = "mkkonv";
+    char* argv[] = {name, nullptr};
+    PlatformStart(1, argv);
+    int ends[2];
+    if (pipe(ends) != 0) _exit(1);
+    close(ends[0]);
+    Result result = Write(HandleFromDescriptor(ends[1]), "lost");
+    _exit(!result.ok && result.written == 0 ? static_cast<int>(result.error) : 2);
+}
+
+TEST(WriteFile, BrokenPipeFailsWithACodeAndDoesNotKill) {
+    auto brokenPipeCode = [](int status) {
+        return WIFEXITED(status) && (WEXITSTATUS(status) == ERROR_NO_DATA || WEXITSTATUS(status) == ERROR_BROKEN_PIPE);
+    };
+    EXPECT_EXIT(WriteToABrokenPipe(), brokenPipeCode, "");
+}
+
+TEST(WriteFile, FailuresGiveWindowsCodes) {
+    int full = open("/dev/full", O_WRONLY);
+    int readOnly = open("/dev/null", O_RDONLY);
+    int closed = dup(1);
+    close(closed);
+    const struct {
+        const char* what;
+        HANDLE handle;
+        std::string text;
+        DWORD error;
+    } rows[] = {
+        {"full disk", HandleFromDescriptor(full), "data", ERROR_DISK_FULL},
+        {"closed", HandleFromDescriptor(closed), "data", ERROR_INVALID_HANDLE},
+        {"closed, nothing to write", HandleFromDescriptor(closed), "", ERROR_INVALID_HANDLE},
+        {"not open for writing", HandleFromDescriptor(readOnly), "", ERROR_ACCESS_DENIED},
+        {"invalid handle", INVALID_HANDLE_VALUE, "data", ERROR_INVALID_HANDLE},
+        {"null handle", nullptr, "data", ERROR_INVALID_HANDLE},
+    };
+    for (const auto& row : rows) {
+        Result result = Write(row.handle, row.text);
+        EXPECT_FALSE(result.ok) << row.what;
+        EXPECT_EQ(result.written, 0u) << row.what;
+        EXPECT_EQ(result.error, row.error) << row.what;
+    }
+    close(full);
+    close(readOnly);
+}
+
+TEST(WriteFile, ZeroBytesToAValidHandleSucceed) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    Result result = Write(HandleFromDescriptor(ends[1]), "");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.written, 0u);
+    close(ends[0]);
+    close(ends[1]);
+}
+
+// A file size limit of 100 bytes stops a 256-byte write after 100; exits 0
+// when WriteFile reported exactly that.
+[[noreturn]] void WriteBeyondTheSizeLimit() {
+    char name[] = "mkkonv";
+    char* argv[] = {name, nullptr};
+    PlatformStart(1, argv);
+    platform_test::TempFolder folder;
+    int fd = open((folder.path() + "/limited").c_str(), O_CREAT | O_WRONLY, 0644);
+    rlimit limit = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Result result = Write(HandleFromDescriptor(fd), std::string(256, 'x'));
+    bool asExpected = !result.ok && result.written == 100 && result.error == ERROR_FILE_TOO_LARGE;
+    close(fd);
+    std::filesystem::remove_all(folder.path());
+    _exit(asExpected ? 0 : 1);
+}
+
+TEST(WriteFile, ReportsTheBytesThatArrivedBeforeAnError) {
+    EXPECT_EXIT(WriteBeyondTheSizeLimit(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WriteFile, WaitsOnANonBlockingPipeInsteadOfFailing) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    std::string text(1 << 20, 'p');
+    std::size_t received = 0;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) received += static_cast<std::size_t>(n);
+    });
+    Result result = Write(HandleFromDescriptor(ends[1]), text);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.written, text.size());
+    EXPECT_EQ(received, text.size());
+}
+
+class FileWriteHookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = CreateFileA(R"(c:\hooked.txt)", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        ASSERT_EQ(pipe(pipeEnds), 0);
+    }
+    void TearDown() override {
+        PlatformFailFileWrites(0, 0);
+        CloseHandle(file);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+    }
+    std::string content() { return platform_test::ReadFile(prefix.driveC() + "/hooked.txt"); }
+
+    platform_test::WinePrefix prefix;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    int pipeEnds[2] = {-1, -1};
+};
+
+TEST_F(FileWriteHookTest, FailsEveryFileWriteButNoOtherHandle) {
+    PlatformFailFileWrites(ERROR_DISK_FULL, 0);
+    for (int i = 0; i < 2; ++i) {
+        Result result = Write(file, "data");
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.written, 0u);
+        EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_DISK_FULL));
+    }
+    EXPECT_TRUE(Write(HandleFromDescriptor(pipeEnds[1]), "pipe").ok);
+    EXPECT_EQ(content(), "");
+}
+
+TEST_F(FileWriteHookTest, FailsOnlyTheCountedCall) {
+    PlatformFailFileWrites(ERROR_WRITE_FAULT, 2);
+    EXPECT_TRUE(Write(file, "one ").ok);
+    EXPECT_EQ(Write(file, "two ").error, static_cast<DWORD>(ERROR_WRITE_FAULT));
+    EXPECT_TRUE(Write(file, "three").ok);
+    EXPECT_EQ(content(), "one three");
+}
+
+TEST_F(FileWriteHookTest, ShortensWritesToHalf) {
+    PlatformShortenFileWrites(0);
+    Result result = Write(file, "abcdefg");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.written, 3u);
+    EXPECT_EQ(content(), "abc");
+}
+
+}  // namespace
