@@ -10,7 +10,9 @@ environment's WINEPREFIX and reset its drive_c/dokwan before each case, so
 they must run one at a time.
 
 Standard output and standard error go to files, never to pipes: a pipe that
-Wine's server inherits delays every run by seconds.
+Wine's server inherits delays every run by seconds. A case may send standard
+output elsewhere instead (Case.output: TO_PIPE, CLOSED, DEV_FULL,
+BROKEN_PIPE).
 
 A test file holds a table of Case rows and ends with main(CASES):
 
@@ -34,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 from typing import Callable, Optional, Sequence, Union
 
 
@@ -54,6 +57,13 @@ UNCHANGED = _Marker("UNCHANGED")      # the file given in `before`, untouched
 ANY = _Marker("ANY")                  # not compared
 
 ADDRESS = b"0x%08X"  # placeholder in an expected output for a report address
+
+# Where the program's standard output goes (Case.output, run(output=...)).
+TO_FILE = "file"                # a file, read after the run (the default)
+TO_PIPE = "pipe"                # a pipe, read to its end while the program runs
+CLOSED = "closed"               # descriptor 1 closed in the program
+DEV_FULL = "/dev/full"          # every write fails: no space left
+BROKEN_PIPE = "broken pipe"     # a pipe whose reader has gone before the start
 
 # A pre-filled konv.bat gets this modification time, so that any write to
 # it shows even when the content stays the same.
@@ -89,6 +99,7 @@ class Case:
     targets: Sequence[str] = ("linux", "win32")
     program: Optional[str] = None   # another program than --binary
     then: Optional[Callable] = None  # then(result, runner) -> list of problems
+    output: str = TO_FILE           # where standard output goes, see TO_FILE
 
 
 def _bytes(text):
@@ -114,8 +125,9 @@ class _Runner:
         self.timeout = timeout
 
     def run(self, args=None, command_line=None, before=ABSENT, env=None,
-            program=None):
-        """Runs the program once and returns its Result."""
+            program=None, output=TO_FILE):
+        """Runs the program once and returns its Result. Its standard output
+        goes where `output` says; what cannot be read back is b"" ."""
         if (args is None) == (command_line is None):
             raise ValueError("give exactly one of args and command_line")
         program = program or self.binary
@@ -126,11 +138,10 @@ class _Runner:
             was = _konv_state(konv_path)
             out_path = os.path.join(scratch, "stdout")
             err_path = os.path.join(scratch, "stderr")
-            with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            with _StandardOutput(output, out_path) as out, open(err_path, "wb") as err:
                 line, status = self._start(program, args, command_line, env or {},
                                            scratch, out, err)
-            with open(out_path, "rb") as f:
-                stdout = f.read()
+            stdout = out.collected
             with open(err_path, "rb") as f:
                 stderr = f.read()
             now = _konv_state(konv_path)
@@ -140,7 +151,8 @@ class _Runner:
     def _wait(self, argv, env, cwd, out, err):
         try:
             return subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                  stdout=out, stderr=err,
+                                  stdout=out.target, stderr=err,
+                                  preexec_fn=out.preexec,
                                   timeout=self.timeout).returncode
         except subprocess.TimeoutExpired:
             raise RuntimeError(f"{argv[0]} did not end within {self.timeout} s")
@@ -197,6 +209,56 @@ class WineRunner(_Runner):
         if status == 255 and b"launcher:" in _read(err.name):
             raise RuntimeError(_read(err.name).decode("latin-1").strip())
         return line, status
+
+
+class _StandardOutput:
+    """The program's standard output for one run: `target` and `preexec` for
+    subprocess, `collected` (the bytes it received) once the run is over."""
+
+    def __init__(self, output, path):
+        self.output, self.path = output, path
+        self.target, self.preexec, self.collected = None, None, b""
+        self._reader = self._read_end = None
+        self._chunks = []
+
+    def __enter__(self):
+        if self.output == TO_FILE:
+            self.target = open(self.path, "wb")
+        elif self.output == DEV_FULL:
+            self.target = open("/dev/full", "wb")
+        elif self.output == CLOSED:
+            self.preexec = lambda: os.close(1)
+        elif self.output in (TO_PIPE, BROKEN_PIPE):
+            self._read_end, self.target = os.pipe()
+            if self.output == BROKEN_PIPE:
+                os.close(self._read_end)
+                self._read_end = None
+            else:
+                self._reader = threading.Thread(target=self._drain, daemon=True)
+                self._reader.start()
+        else:
+            raise ValueError(f"unknown standard output {self.output!r}")
+        return self
+
+    def _drain(self):
+        while True:
+            chunk = os.read(self._read_end, 65536)
+            if not chunk:
+                break
+            self._chunks.append(chunk)
+
+    def __exit__(self, *exc):
+        if isinstance(self.target, int):
+            os.close(self.target)  # the reader sees the end once the program's copy is gone
+        elif self.target is not None:
+            self.target.close()
+        if self._reader is not None:
+            self._reader.join()
+            os.close(self._read_end)
+            self.collected = b"".join(self._chunks)
+        elif self.output == TO_FILE:
+            self.collected = _read(self.path)
+        return False
 
 
 def _read(path):
@@ -320,7 +382,8 @@ def run_case(runner, case):
     """Runs one case; returns its list of problems."""
     try:
         result = runner.run(args=case.args, command_line=case.command_line,
-                            before=case.before, env=case.env, program=case.program)
+                            before=case.before, env=case.env, program=case.program,
+                            output=case.output)
     except (RuntimeError, OSError, ValueError) as error:
         return [f"could not run: {error}"]
     problems = check(result, stdout=case.stdout, status=case.status,

@@ -1,0 +1,210 @@
+"""What the tool must write, built independently of its sources, and the
+checks of the addresses in its reports.
+
+Used by the conformance test files next to this one; see harness.py for how
+a case is run and compared.
+"""
+
+import math
+import re
+import shutil
+import subprocess
+from fractions import Fraction
+
+from harness import ADDRESS, symbolize
+
+INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
+FAILED = "failed"  # the value of a point conversion that does not fit in 32 bits
+
+SUFFIX = b".0000"  # five characters that the tool drops unread
+
+USAGE = b"so nich\r\n"
+DRIVER_LINE_1 = b"Abmessungen =  "
+DRIVER_LINE_2 = b"            => "
+
+BATCH_PIECES = (
+    b'c:\\"program files"\\gs\\gs8.00\\bin\\',
+    b"gswin32 -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite ",
+    b" -dDEVICEWIDTHPOINTS=",
+    b" -dDEVICEHEIGHTPOINTS=",
+    b" -sOutputFile=c:\\dokwan\\temp.pdf -c .setpdfwrite -f c:\\dokwan\\temp.ps",
+)
+
+REPORT_HEAD = b"An unhandled exception occurred at " + ADDRESS + b" :\r\n"
+ADDRESS_LINE = b"  " + ADDRESS + b"\r\n"
+
+
+def points(millimetres):
+    """The nearest integer to millimetres * 72 / 25.4 (never a tie), or
+    FAILED when it lies outside the signed 32-bit range."""
+    exact = Fraction(millimetres * 360, 127)
+    nearest = math.floor(exact + Fraction(1, 2))
+    return nearest if INT32_MIN <= nearest <= INT32_MAX else FAILED
+
+
+def decimal(value):
+    return str(value).encode("ascii")
+
+
+def batch_line(width_pt, height_pt):
+    """The whole content of konv.bat for two point values."""
+    folder, switches, width, height, files = BATCH_PIECES
+    return (folder + switches + width + decimal(width_pt) + height + decimal(height_pt)
+            + files)
+
+
+def conversion_output(width_text, height_text, width_pt, height_pt):
+    """The two report lines of a conversion run."""
+    return (DRIVER_LINE_1 + width_text + b" x " + height_text + b"\r\n"
+            + DRIVER_LINE_2 + decimal(width_pt) + b" x " + decimal(height_pt) + b"\r\n")
+
+
+def invalid_integer_report(text):
+    """The report of a dimension text that is not an integer: no frame line."""
+    return (REPORT_HEAD + b'"' + text + b'" is an invalid integer\r\n' + ADDRESS_LINE
+            + b"\r\n")
+
+
+def report(message, frames, before=b""):
+    """A failure report after the lines `before`, with `frames` frame lines."""
+    return before + REPORT_HEAD + message + b"\r\n" + ADDRESS_LINE * (1 + frames) + b"\r\n"
+
+
+INVALID_OPERATION = b"Invalid floating point operation"
+# The origin, then one frame line each for MillimetresToPoints, the driver
+# and the stub that enters the driver.
+POINT_FAILURE_FRAMES = 3
+# After the CheckIo of the batch file's open: the driver, then the stub.
+BATCH_FAILURE_FRAMES = 2
+
+
+def point_failure_report():
+    return report(INVALID_OPERATION, POINT_FAILURE_FRAMES)
+
+
+# --- addresses --------------------------------------------------------------
+
+def function_name(symbol):
+    """`nm -C`'s name less its parameter list and any stdcall suffix:
+    "(anonymous namespace)::NewChunk(unsigned int)" gives
+    "(anonymous namespace)::NewChunk"."""
+    if symbol is None:
+        return None
+    symbol = re.sub(r"@\d+$", "", symbol)
+    if symbol.endswith(")"):
+        depth = 0
+        for at in range(len(symbol) - 1, -1, -1):
+            depth += {")": 1, "(": -1}.get(symbol[at], 0)
+            if depth == 0:
+                return symbol[:at] if at > 0 else symbol
+    return symbol
+
+
+def _objdump(binary):
+    with open(binary, "rb") as f:
+        is_pe = f.read(2) == b"MZ"
+    if is_pe and shutil.which("i686-w64-mingw32-objdump"):
+        return "i686-w64-mingw32-objdump"
+    return "objdump"
+
+
+def instruction(binary, start, end):
+    """The disassembly of the first instruction at `start` (objdump's text
+    after the address, demangled), looking no further than `end`."""
+    listing = subprocess.run(
+        [_objdump(binary), "-d", "-C", "--no-show-raw-insn",
+         f"--start-address={start:#x}", f"--stop-address={end:#x}", binary],
+        check=True, capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        m = re.match(r"\s*([0-9a-f]+):\s+(.*)$", line)
+        if m and int(m.group(1), 16) == start:
+            return m.group(2).strip()
+    return None
+
+
+def called_just_before(binary, address):
+    """The function that the 5-byte direct call ending at `address` calls,
+    or None when no such call ends there."""
+    text = instruction(binary, address - 5, address)
+    m = re.match(r"call\s+[0-9a-f]+ <([^>+]+)>$", text or "")
+    return function_name(m.group(1)) if m else None
+
+
+class Where:
+    """Expectations for the captured addresses of a report, in order: the
+    origin (twice: head line and address line), then each frame line.
+    `origin` and `frames` are function names, `frames` for the first frame
+    lines (an entry of None is not checked), `last_frame` for the last one;
+    `origin_test` may add a further test of the origin."""
+
+    def __init__(self, origin, frames=(), origin_test=None, last_frame=None):
+        self.origin = origin
+        self.frames = list(frames)
+        self.origin_test = origin_test
+        self.last_frame = last_frame
+
+    def problems(self, binary, addresses):
+        found = []
+        if len(addresses) < 2 or addresses[0] != addresses[1]:
+            return [f"the head line and the address line differ: {addresses[:2]}"]
+        origin = addresses[0]
+
+        def name_of(address):
+            return function_name(symbolize(binary, address))
+
+        wanted = [(self.origin, origin, "origin")]
+        wanted += [(name, address, f"frame line {i + 1}")
+                   for i, (name, address) in enumerate(zip(self.frames, addresses[2:]))]
+        if self.last_frame is not None and len(addresses) > 2:
+            wanted.append((self.last_frame, addresses[-1], "last frame line"))
+        for name, address, what in wanted:
+            if name is not None and name_of(address) != name:
+                found.append(f"{what} 0x{address:08X} lies in {name_of(address)}, "
+                             f"not in {name}")
+        if self.origin_test is not None and not found:
+            found += self.origin_test(binary, origin)
+        return found
+
+
+def after_call_of(*callees):
+    """The origin must lie just after a direct call of one of `callees`."""
+    def test(binary, origin):
+        called = called_just_before(binary, origin)
+        return [] if called in callees else [
+            f"origin 0x{origin:08X} does not follow a call of {' or '.join(callees)}"
+            f" (but of {called})"]
+    return test
+
+
+def at_instruction(mnemonic):
+    def test(binary, origin):
+        text = instruction(binary, origin, origin + 16) or ""
+        return [] if text.split()[:1] == [mnemonic] else [
+            f"origin 0x{origin:08X} is at {text!r}, not at {mnemonic}"]
+    return test
+
+
+# The places the reports must name.
+INVALID_INTEGER_AT = Where("TextToInteger")
+POINT_FAILURE_AT = Where("RoundToInteger",
+                         ["MillimetresToPoints", "RunConversion", "EnterDriver"],
+                         origin_test=at_instruction("fldcw"))
+BATCH_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", "EnterDriver"],
+                         origin_test=after_call_of("CheckIo"))
+
+_seen_origins = {}
+
+
+def at(where, same_as=None):
+    """A Case.then that checks the report's addresses against `where`. Cases
+    given the same `same_as` key must all report the same origin."""
+    def then(result, runner):
+        found = where.problems(runner.binary, result.addresses)
+        if same_as is not None and result.addresses:
+            key = (runner.binary, same_as)
+            first = _seen_origins.setdefault(key, result.addresses[0])
+            if result.addresses[0] != first:
+                found.append(f"origin 0x{result.addresses[0]:08X} differs from the "
+                             f"0x{first:08X} of an earlier {same_as} report")
+        return found
+    return then

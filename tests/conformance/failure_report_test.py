@@ -1,0 +1,104 @@
+"""Failures end to end: the report's lines after whatever the driver had
+written, the exit status, konv.bat, and the function each address of the
+report lies in."""
+
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import ABSENT, KONV_FOLDER, NO_DOKWAN, UNCHANGED, Case, main  # noqa: E402
+from expected import (BATCH_FAILURE_AT, BATCH_FAILURE_FRAMES, INVALID_INTEGER_AT,  # noqa: E402
+                      POINT_FAILURE_AT, Where, after_call_of, at, conversion_output,
+                      function_name, invalid_integer_report, point_failure_report,
+                      report)
+from harness import symbolize  # noqa: E402
+
+OLD = b"echo old\r\n"
+A4_LINES = conversion_output(b"210", b"297", 595, 842)
+
+
+def invalid(name, text, **case):
+    """A run that ends in the invalid-integer report quoting `text`."""
+    return Case(name, before=OLD, stdout=invalid_integer_report(text), status=217,
+                konv=UNCHANGED, then=at(INVALID_INTEGER_AT, same_as="invalid integer"),
+                **case)
+
+
+def point_failure(name, width, height):
+    return Case(name, args=[width, height], before=OLD, stdout=point_failure_report(),
+                status=217, konv=UNCHANGED, then=at(POINT_FAILURE_AT))
+
+
+def batch_failure(name, message, before, konv, same_as="batch open", **case):
+    """A failure of konv.bat after both report lines, from WriteBatchFile;
+    every failed open names the same point."""
+    return Case(name, args=["210.0000", "297.0000"], before=before,
+                stdout=report(message, BATCH_FAILURE_FRAMES, before=A4_LINES),
+                status=217, konv=konv, then=at(BATCH_FAILURE_AT, same_as=same_as), **case)
+
+
+# Run-time error 203 while the argument list is built, before the failure
+# services exist: the plain run-time error report, its frames from the
+# memory manager out to the process entry.
+MAX_FRAMES = 16
+START_UP_203 = re.compile(
+    rb"Runtime error 203 at 0x([0-9A-F]{8})\r\n  0x([0-9A-F]{8})\r\n"
+    + rb"(?:  0x([0-9A-F]{8})\r\n)?" * MAX_FRAMES + rb"\r\n")
+START_UP_203_AT = Where("(anonymous namespace)::NewChunk", ["AllocateMemory"],
+                        last_frame="ProcessEntry",
+                        origin_test=after_call_of("RaiseRunError", "RaiseRunErrorHere"))
+
+
+def out_of_memory_at_start_up(result, runner):
+    problems = START_UP_203_AT.problems(runner.binary, result.addresses)
+    names = [function_name(symbolize(runner.binary, a)) for a in result.addresses[2:]]
+    if "SplitCommandLine" not in names:
+        problems.append(f"no frame line in SplitCommandLine: {names}")
+    return problems
+
+
+LONG_TEXT = bytes(ord("a") + i % 26 for i in range(250))
+
+CASES = [
+    invalid("invalid width", b"abc", args=["abc.0000", "297.0000"]),
+    invalid("invalid height after a valid width", b"29x", args=["210.0000", "29x.0000"]),
+    invalid("both invalid: the width is quoted", b"w1", args=["w1.0000", "h2.0000"]),
+    invalid("empty width argument", b"", args=["", "297.0000"]),
+    invalid("two empty arguments", b"", command_line=b'mkkonv "" \'\''),
+    invalid("5-character arguments", b"", args=["21000", "29700"]),
+    invalid("an invalid height is found before a point failure", b"",
+            args=["757584509.0000", "1234"]),
+    invalid("a double quote is quoted unchanged", b'1"2',
+            command_line=b"mkkonv '1\"2.0000' 297.0000"),
+    invalid("directives are quoted unchanged", b"%s%d%%s",
+            command_line=b"mkkonv %s%d%%s.0000 297.0000"),
+    # 300 characters: the argument list cuts it to 255, the suffix takes 5,
+    # and all 250 are quoted, the message not cut either.
+    invalid("a 250-character text", LONG_TEXT, args=[LONG_TEXT + b"x" * 50, "297.0000"]),
+
+    point_failure("width too large", "757584509.0000", "297.0000"),
+    point_failure("width too small", "-757584510.0000", "297.0000"),
+    point_failure("height too large after a valid width", "210.0000", "757584509.0000"),
+    point_failure("height too small after a valid width", "210.0000", "-2147483648.0000"),
+    point_failure("both too large: the width fails first", "2147483647.0000",
+                  "2147483647.0000"),
+
+    batch_failure("c:\\dokwan missing", b"Invalid filename", NO_DOKWAN, ABSENT),
+    batch_failure("konv.bat a folder", b"Access denied", KONV_FOLDER, KONV_FOLDER),
+    # Situations that the Linux build's platform hooks make.
+    batch_failure("write-protected drive", b"Unknown Run-Time error : 150", OLD, UNCHANGED,
+                  env={"MKKONV_TEST_CREATEFILE_ERROR": "19"}, targets=("linux",)),
+    # The content reaches the file only at the close: the open has already
+    # truncated it, and the failure comes from the CheckIo after the close.
+    batch_failure("disk full at the close", b"Disk Full", OLD, b"", same_as="batch close",
+                  env={"MKKONV_TEST_WRITEFILE_ERROR": "112"}, targets=("linux",)),
+
+    Case("out of memory while the arguments are split",
+         args=["210.0000", "297.0000"], env={"MKKONV_TEST_FAIL_GLOBALALLOC": "1"},
+         before=OLD, stdout=START_UP_203, status=203, konv=UNCHANGED,
+         then=out_of_memory_at_start_up, targets=("linux",)),
+]
+
+if __name__ == "__main__":
+    main(CASES)
