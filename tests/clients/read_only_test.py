@@ -1,0 +1,180 @@
+"""A read-only konv.bat, as an unprivileged user.
+
+As root, both Linux and Wine write over a file without write permission, so
+these rows run the tool as the user nobody (through setpriv, or runuser),
+in a folder of that user's own: c:\\dokwan and konv.bat belong to that
+user, and konv.bat is read-only by having no write permission, which is
+also how Wine shows the read-only attribute. A writable konv.bat first
+shows that the user can run the tool and replace the file; the read-only
+one must then give "Access denied" (code 5) after both report lines, exit
+status 217, and stay untouched.
+
+The Windows build runs under Wine in a prefix of the user's own, made for
+this test from the shared prefix: Wine refuses a prefix that belongs to
+someone else.
+
+Exits with 77 (skipped), printing why, where rights cannot be dropped.
+
+Usage: read_only_test.py --target linux|win32 --binary ... [--launcher ...]
+"""
+
+import contextlib
+import glob
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import clients  # noqa: E402
+from clients import (SKIPPED, START_UP, SUFFIX, Tally, batch_line,  # noqa: E402
+                     expect_functions, failure_report, report_lines)
+from harness import UNCHANGED, Case, LinuxRunner, WineRunner  # noqa: E402
+
+USER = "nobody"
+OLD = b"old content\r\n"
+ARGS = ["210" + SUFFIX, "297" + SUFFIX]
+LINES = report_lines("210", "297", 595, 842)
+
+# (case, konv.bat read-only)
+CASES = [
+    (Case("writable konv.bat, unprivileged", args=ARGS, before=OLD, stdout=LINES,
+          status=0, konv=batch_line(595, 842)), False),
+    (Case("read-only konv.bat, unprivileged", args=ARGS, before=OLD,
+          stdout=LINES + failure_report(b"Access denied", frames=2), status=217,
+          konv=UNCHANGED,
+          then=expect_functions("WriteBatchFile", "WriteBatchFile", "RunConversion",
+                                START_UP)), True),
+]
+
+
+class Skip(Exception):
+    pass
+
+
+def dropping_command():
+    """(command prefix that runs a program as USER, uid, gid); an empty
+    prefix when this process has no rights to drop."""
+    if os.geteuid() != 0:
+        return [], os.geteuid(), os.getegid()
+    try:
+        user = pwd.getpwnam(USER)
+    except KeyError:
+        raise Skip(f"there is no user {USER} to run as")
+    uid, gid = user.pw_uid, user.pw_gid
+    if shutil.which("setpriv"):
+        prefix = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"]
+    elif shutil.which("runuser"):
+        prefix = ["runuser", "-u", USER, "--"]
+    else:
+        raise Skip("neither setpriv nor runuser is installed")
+    probe = subprocess.run(prefix + ["sh", "-c", "id -u"], stdin=subprocess.DEVNULL,
+                           capture_output=True)
+    if probe.returncode != 0 or probe.stdout.strip() != str(uid).encode():
+        raise Skip(f"{prefix[0]} cannot drop rights here: "
+                   f"{(probe.stderr or probe.stdout).decode(errors='replace').strip()}")
+    return prefix, uid, gid
+
+
+def chown_tree(path, uid, gid):
+    os.lchown(path, uid, gid)
+    for root, folders, files in os.walk(path):
+        for name in folders + files:
+            os.lchown(os.path.join(root, name), uid, gid)
+
+
+def others_can_enter(path):
+    """Whether every folder on the way to `path` lets other users through."""
+    path = os.path.realpath(path)
+    while True:
+        if not os.stat(path).st_mode & 0o001:
+            return False
+        parent = os.path.dirname(path)
+        if parent == path:
+            return True
+        path = parent
+
+
+def make_wine_prefix(base, shared_prefix, uid, gid):
+    """A prefix for USER under `base`: the shared prefix's registry, its
+    windows folder (linked when USER can reach it, else copied), and
+    drive_c and the drive links of its own."""
+    prefix = os.path.join(base, "prefix")
+    os.makedirs(os.path.join(prefix, "dosdevices"))
+    os.makedirs(os.path.join(prefix, "drive_c"))
+    for name in glob.glob(os.path.join(shared_prefix, "*.reg")) + \
+            [os.path.join(shared_prefix, ".update-timestamp")]:
+        shutil.copy2(name, prefix)
+    os.symlink("../drive_c", os.path.join(prefix, "dosdevices", "c:"))
+    os.symlink("/", os.path.join(prefix, "dosdevices", "z:"))
+    windows = os.path.join(shared_prefix, "drive_c", "windows")
+    if others_can_enter(windows):
+        os.symlink(windows, os.path.join(prefix, "drive_c", "windows"))
+    else:
+        shutil.copytree(windows, os.path.join(prefix, "drive_c", "windows"), symlinks=True)
+    chown_tree(prefix, uid, gid)
+    return prefix
+
+
+def copy_program(path, folder):
+    copy = os.path.join(folder, os.path.basename(path))
+    shutil.copy(path, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
+def main():
+    _, runner = clients.options_and_runner()
+    try:
+        prefix, uid, gid = dropping_command()
+    except Skip as reason:
+        print(f"skipped: {reason}")
+        sys.exit(SKIPPED)
+
+    tally = Tally()
+    base = tempfile.mkdtemp(prefix="mkkonv-unprivileged-")
+    extra_env = {}
+    try:
+        os.chmod(base, 0o755)
+        if runner.target == "win32":
+            home = os.path.join(base, "home")
+            os.mkdir(home)
+            os.chown(home, uid, gid)
+            user_prefix = make_wine_prefix(base, runner.prefix, uid, gid)
+            shared = runner
+            runner = WineRunner(copy_program(shared.binary, base),
+                                copy_program(shared.launcher, base))
+            runner.prefix = user_prefix
+            extra_env = {"HOME": home, "USER": USER, "WINEPREFIX": user_prefix}
+        else:
+            runner = LinuxRunner(copy_program(runner.binary, base))
+
+        for case, read_only in CASES:
+            @contextlib.contextmanager
+            def as_user(drive_c, scratch, read_only=read_only):
+                for folder in (scratch, os.path.dirname(drive_c), drive_c):
+                    if os.path.isdir(folder):
+                        os.chmod(folder, 0o755)
+                dokwan = os.path.join(drive_c, "dokwan")
+                chown_tree(dokwan, uid, gid)
+                os.chmod(os.path.join(dokwan, "konv.bat"), 0o444 if read_only else 0o644)
+                yield
+
+            problems = clients.run_case_with(runner, case, around=as_user,
+                                             wrap_argv=lambda argv: prefix + argv,
+                                             extra_env=extra_env)
+            tally.record(case.name, problems)
+    finally:
+        if runner.target == "win32" and extra_env:
+            env = clients.wine_env(extra_env["WINEPREFIX"])
+            env.update(extra_env)
+            subprocess.run(prefix + ["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(base, ignore_errors=True)
+    tally.finish()
+
+
+if __name__ == "__main__":
+    main()
