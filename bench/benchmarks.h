@@ -1,0 +1,8 @@
+// The benchmarks of the tool's inner operations; each prints its figures.
+#pragma once
+
+void BenchmarkSplitting();
+void BenchmarkSplittingMemory();
+void BenchmarkScanInteger();
+void BenchmarkPointConversion();
+void BenchmarkChannelWrites();

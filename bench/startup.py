@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Process-level figures: the conversion run of mkkonv against the floor
+program that makes the same system calls, timed in turn over many runs
+(Linux natively, the Windows build under Wine); the peak memory of a run
+with a 1 MB command line; the stripped sizes of both binaries."""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def spawn_timer(timer, runs, out, a, b, env):
+    """Runs spawn_timer and returns (median A, median B, peak A, peak B, ratio)."""
+    text = subprocess.run([timer, str(runs), out, "--", *a, "--", *b], env=env, check=True,
+                          capture_output=True, text=True).stdout
+    medians = [float(m) for m in re.findall(r"median ([0-9.]+) us", text)]
+    peaks = [int(m) for m in re.findall(r"peak ([0-9]+) KiB", text)]
+    statuses = [int(m) for m in re.findall(r"last status ([0-9]+)", text)]
+    if statuses != [0, 0]:
+        sys.exit(f"startup.py: a timed program failed:\n{text}")
+    return medians[0], medians[1], peaks[0], peaks[1], medians[0] / medians[1]
+
+
+def stripped_size(strip, binary):
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, "stripped")
+        subprocess.run([strip, "-o", copy, binary], check=True)
+        return os.path.getsize(copy)
+
+
+def linux_figures(build, runs, prefix):
+    timer = os.path.join(build, "bin", "spawn_timer")
+    tool = os.path.join(build, "bin", "mkkonv")
+    floor = os.path.join(build, "bin", "minimal_linux")
+    os.makedirs(os.path.join(prefix, "drive_c", "dokwan"), exist_ok=True)
+    env = dict(os.environ, WINEPREFIX=prefix)
+    batch = os.path.join(prefix, "drive_c", "dokwan", "konv.bat")
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "stdout")
+        tool_us, floor_us, _, _, ratio = spawn_timer(
+            timer, runs, out, [tool, "210.0000", "297.0000"], [floor, batch], env)
+        print("Linux start-up, conversion run (median of %d, interleaved)" % runs)
+        print("  mkkonv        %8.1f us" % tool_us)
+        print("  minimal       %8.1f us" % floor_us)
+        print("  ratio         %8.3f (target <= 1.2)" % ratio)
+
+        # About 1 MB of arguments: the usage run, since the count is not two.
+        words = ["210.0000"] * (1024 * 1024 // 9)
+        big_us, small_us, big_peak, small_peak, _ = spawn_timer(
+            timer, 20, out, [tool, *words], [tool, "210.0000", "297.0000"], env)
+        print("Linux peak memory, 1 MB command line (%d arguments)" % len(words))
+        print("  conversion run  %6d KiB, %8.1f us" % (small_peak, small_us))
+        print("  1 MB line       %6d KiB, %8.1f us" % (big_peak, big_us))
+        print("  above baseline  %6d KiB (target < 4096)" % (big_peak - small_peak))
+    size = stripped_size("strip", tool)
+    linked = subprocess.run(["file", "-b", tool], capture_output=True, text=True).stdout
+    kind = "static" if "statically linked" in linked else "dynamic"
+    print("Linux stripped size: %d bytes = %.1f KiB, %s (target <= 32 KiB)" % (size, size / 1024, kind))
+
+
+def wine_figures(build, runs):
+    tool = os.path.join(build, "bin", "mkkonv.exe")
+    floor = os.path.join(build, "bin", "minimal_win32.exe")
+    timer = os.path.join(ROOT, "build", "linux", "bin", "spawn_timer")
+    prefix = os.path.join(build, "wineprefix")
+    subprocess.run(["bash", os.path.join(ROOT, "cmake", "wine_prefix.sh"), prefix], check=True)
+    os.makedirs(os.path.join(prefix, "drive_c", "dokwan"), exist_ok=True)
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    wine = shutil.which("wine")
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "stdout")
+        tool_us, floor_us, _, _, ratio = spawn_timer(
+            timer, runs, out, [wine, tool, "210.0000", "297.0000"], [wine, floor], env)
+    print("Wine start-up, conversion run (median of %d, interleaved, persistent wineserver)" % runs)
+    print("  mkkonv.exe    %8.1f us" % tool_us)
+    print("  minimal.exe   %8.1f us" % floor_us)
+    print("  ratio         %8.3f (target <= 1.1)" % ratio)
+    size = stripped_size("i686-w64-mingw32-strip", tool)
+    print("Windows stripped size: %d bytes = %.1f KiB (target <= 16 KiB)" % (size, size / 1024))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--runs", type=int, default=400, help="Linux runs of each program")
+    parser.add_argument("--wine-runs", type=int, default=40, help="Wine runs of each program")
+    # On tmpfs the batch file costs both programs the same few microseconds;
+    # on a disk file system its truncation and rewrite cost milliseconds that
+    # vary from run to run and would hide the start-up.
+    default_prefix = ("/dev/shm/mkkonv-bench-%d" % os.getuid() if os.path.isdir("/dev/shm")
+                      else os.path.join(ROOT, "build", "linux", "bench-prefix"))
+    parser.add_argument("--prefix", default=default_prefix,
+                        help="WINEPREFIX of the Linux runs, whose drive_c/dokwan gets konv.bat")
+    parser.add_argument("--no-wine", action="store_true", help="leave out the Windows build")
+    args = parser.parse_args()
+    linux_figures(os.path.join(ROOT, "build", "linux"), args.runs, args.prefix)
+    if not args.no_wine:
+        wine_figures(os.path.join(ROOT, "build", "win32"), args.wine_runs)
+
+
+if __name__ == "__main__":
+    main()
