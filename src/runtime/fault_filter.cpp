@@ -27,6 +27,19 @@ const uint32_t FaultTableSize = sizeof FaultTable / sizeof FaultTable[0];
 FaultQueueType FaultQueue;
 uint32_t SavedStackSegment;
 
+// A stack overflow leaves no room on the stack of the fault for the report:
+// on Windows only the page that was the guard, on Linux none. So FaultResume
+// moves to this reserve before it touches the stack when the fault it takes
+// is a stack overflow, and keeps the stack of the fault for every other one.
+// The report reads the frames through the fault's EBP, so it lists the same
+// frames either way, and the run ends with 217 instead of a silent death.
+constexpr uint32_t ReserveStackSize = 64 * 1024;
+extern "C" {
+alignas(16) char FaultReserveStack[ReserveStackSize];
+bool FaultResumeOnReserveStack;
+}
+static_assert(ReserveStackSize == 65536, "FaultResume adds this figure to the reserve's address");
+
 LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
     CONTEXT* context = exception->ContextRecord;
     // A fault on another stack has no frame of ours to report.
@@ -43,17 +56,23 @@ LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
     if (FaultQueue.depth >= FaultQueueCapacity) return EXCEPTION_CONTINUE_SEARCH;
     FaultQueue.entries[FaultQueue.depth++] = {static_cast<uint32_t>(context->Eip), entry->runError,
                                               entry->resetFpu};
+    FaultResumeOnReserveStack = exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW;
     context->Eip = reinterpret_cast<uint32_t>(&FaultResume);
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-// Runs on the stack of the fault with its frame pointer; compiled code gets
-// an aligned stack and FaultResumeContinue gets the fault's frame.
+// Runs with the frame pointer of the fault, on its stack or, after a stack
+// overflow, on the reserve; compiled code gets an aligned stack and
+// FaultResumeContinue gets the fault's frame.
 extern "C" [[noreturn]] void FaultResumeContinue(const CallFrame* faultFrame);
 
 extern "C" __attribute__((naked)) void FaultResume() {
     asm volatile(
         "movl %ebp, %eax\n\t"
+        "cmpb $0, " MKKONV_SYMBOL(FaultResumeOnReserveStack) "\n\t"
+        "je 1f\n\t"
+        "movl $" MKKONV_SYMBOL(FaultReserveStack) "+65536, %esp\n"
+        "1:\n\t"
         "andl $-16, %esp\n\t"
         "subl $12, %esp\n\t"
         "pushl %eax\n\t"
