@@ -23,10 +23,20 @@ def report(frames):
                       rb"Unknown Run-Time error : 202\r\n  0x\1\r\n(?:" + FRAME + rb"){%d}\r\n\Z" % frames)
 
 
+# Under AddressSanitizer the report's calls run on the reserve stack, which
+# the sanitizer does not know; it says so once and carries on. That notice
+# is the only thing a sanitized run may write to standard error.
+SANITIZER_NOTICE = re.compile(
+    rb"==\d+==WARNING: ASan is ignoring requested __asan_handle_no_return: [^\n]*\n"
+    rb"False positive error reports may follow\n"
+    rb"For details see [^\n]*\n")
+
+
 def linux(options, checks):
     r = tool_run.run(options.driver, ["recurse"])
+    stderr = SANITIZER_NOTICE.sub(b"", r.stderr) if "ASAN_OPTIONS" in os.environ else r.stderr
     checks.expect("stack overflow, output to a file", r.status == 217 and report(257).match(r.stdout) is not None
-                  and r.stderr == b"", f"status {r.status}, stdout {r.stdout[:300]!r}, stderr {r.stderr!r}")
+                  and stderr == b"", f"status {r.status}, stdout {r.stdout[:300]!r}, stderr {r.stderr!r}")
 
     master, slave = pty.openpty()
     tty.setraw(slave)
