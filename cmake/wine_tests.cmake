@@ -11,11 +11,13 @@
 # same time as each other (resource lock wine_dokwan).
 include_guard(GLOBAL)
 
-set(MKKONV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+# Cache entries, so that the tests of every folder see them after the
+# first folder included this file.
+set(MKKONV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE INTERNAL "")
 set(MKKONV_WINE_ENVIRONMENT
   "WINEPREFIX=${MKKONV_WINE_PREFIX}"
   "WINEDEBUG=-all"
-  "WINEDLLOVERRIDES=mscoree,mshtml=")
+  "WINEDLLOVERRIDES=mscoree,mshtml=" CACHE INTERNAL "")
 
 add_test(NAME wine.prefix
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wine_prefix.sh ${MKKONV_WINE_PREFIX})
