@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -13,12 +11,12 @@ bool IsDriveLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The prefix folder; $HOME falls back to the password database entry.
+// The folder that holds the default prefix. Only $HOME: the password
+// database would need a C library's name-service machinery, which the
+// freestanding build does not carry; without $HOME the prefix is /.wine.
 const char* HomeFolder() {
     const char* home = std::getenv("HOME");
-    if (home && *home) return home;
-    const passwd* entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? entry->pw_dir : "";
+    return home ? home : "";
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -188,19 +187,18 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
     DieBySignal(signal);
 }
 
+// In the program's zero-filled data rather than mapped at start-up: one
+// system call less on every run, and its pages are touched only by a fault.
+alignas(16) char alternateStack[kAlternateStackSize];
+
 void PrepareAlternateStack() {
     if (alternateStackReady) return;
-    void* memory = mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (memory == MAP_FAILED) return;  // faults are still reported, only not a stack overflow
     stack_t stack;
-    stack.ss_sp = memory;
+    stack.ss_sp = alternateStack;
     stack.ss_size = kAlternateStackSize;
     stack.ss_flags = 0;
-    if (sigaltstack(&stack, nullptr) == 0)
-        alternateStackReady = true;
-    else
-        munmap(memory, kAlternateStackSize);
+    // Without it faults are still reported, only not a stack overflow.
+    if (sigaltstack(&stack, nullptr) == 0) alternateStackReady = true;
 }
 
 }  // namespace

@@ -21,11 +21,13 @@ namespace {
 
 DWORD injectedCreateError = 0;
 
-// One flag per descriptor number, grown on demand.
+// Per descriptor number, grown on demand: 0 when CreateFileA did not open
+// it, otherwise its file type, which cannot change while it stays open.
 unsigned char* createdFlags = nullptr;
 int createdCapacity = 0;
 
-void MarkCreated(int fd, bool created) {
+void MarkCreated(int fd, DWORD fileType) {
+    const bool created = fileType != FILE_TYPE_UNKNOWN;
     if (fd >= createdCapacity) {
         if (!created) return;
         int capacity = createdCapacity ? createdCapacity : 64;
@@ -36,7 +38,7 @@ void MarkCreated(int fd, bool created) {
         std::memset(createdFlags + createdCapacity, 0, static_cast<std::size_t>(capacity - createdCapacity));
         createdCapacity = capacity;
     }
-    createdFlags[fd] = created ? 1 : 0;
+    createdFlags[fd] = static_cast<unsigned char>(fileType);
 }
 
 HANDLE Fail(DWORD code) {
@@ -63,8 +65,10 @@ DWORD OpenError(int error, const char* path, bool creates) {
 }
 
 // Moves a descriptor to a number of at least 3, so that a file handle never
-// equals a standard handle, even while 0, 1 or 2 are closed.
+// equals a standard handle, even while 0, 1 or 2 are closed. One that is
+// there already stays: the open gave it the close-on-exec flag it needs.
 int AboveStandardDescriptors(int fd, bool inheritable) {
+    if (fd >= 3) return fd;
     int moved = fcntl(fd, inheritable ? F_DUPFD : F_DUPFD_CLOEXEC, 3);
     int error = errno;
     close(fd);
@@ -77,7 +81,11 @@ int AboveStandardDescriptors(int fd, bool inheritable) {
 namespace platform {
 
 bool IsCreatedFile(int fd) {
-    return fd >= 0 && fd < createdCapacity && createdFlags[fd] != 0;
+    return CreatedFileType(fd) != FILE_TYPE_UNKNOWN;
+}
+
+DWORD CreatedFileType(int fd) {
+    return fd >= 0 && fd < createdCapacity ? createdFlags[fd] : FILE_TYPE_UNKNOWN;
 }
 
 }  // namespace platform
@@ -148,8 +156,11 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // A file system without locks (ENOLCK, EINVAL) still lets the file be
     // written, as it would be on a Windows share without locking.
 
+    // The one fstat of the file: it decides the truncation and gives the
+    // type that GetFileType answers later without asking again.
     struct stat status;
-    if (truncates && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size != 0) {
+    const bool known = fstat(fd, &status) == 0;
+    if (truncates && known && S_ISREG(status.st_mode) && status.st_size != 0) {
         if (ftruncate(fd, 0) != 0) {
             DWORD code = platform::WindowsErrorFromErrno(errno);
             close(fd);
@@ -157,7 +168,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         }
     }
 
-    MarkCreated(fd, true);
+    MarkCreated(fd, known ? platform::FileTypeFromMode(status.st_mode) : FILE_TYPE_DISK);
     SetLastError(ERROR_SUCCESS);
     return platform::HandleFromDescriptor(fd);
 }
@@ -168,7 +179,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    MarkCreated(fd, false);
+    MarkCreated(fd, FILE_TYPE_UNKNOWN);
     // Linux releases the descriptor even when close reports EINTR, so no retry.
     if (close(fd) != 0 && errno == EBADF) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -1,0 +1,51 @@
+/* The file-descriptor calls of the platform layer, each one system call
+   (64-bit sizes and offsets, as the layer is built with). */
+#include <stdarg.h>
+
+#include "system_call.h"
+
+enum { OpenLargeFile = 0100000 };
+
+int open64(const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    const long mode = va_arg(rest, long);  /* read whether given or not: harmless on i386 */
+    va_end(rest);
+    return (int)SystemCallResult(SystemCall3(SysOpen, (long)path, flags | OpenLargeFile, mode));
+}
+
+int close(int fd) { return (int)SystemCallResult(SystemCall1(SysClose, fd)); }
+
+long write(int fd, const void* data, unsigned long count) {
+    return SystemCallResult(SystemCall3(SysWrite, fd, (long)data, (long)count));
+}
+
+int fcntl64(int fd, int command, ...) {
+    va_list rest;
+    va_start(rest, command);
+    const long argument = va_arg(rest, long);
+    va_end(rest);
+    return (int)SystemCallResult(SystemCall3(SysFcntl64, fd, command, argument));
+}
+
+int flock(int fd, int operation) { return (int)SystemCallResult(SystemCall2(SysFlock, fd, operation)); }
+
+int ftruncate64(int fd, long long length) {
+    return (int)SystemCallResult(SystemCall3(SysFtruncate64, fd, (long)(unsigned long)length,
+                                             (long)(length >> 32)));
+}
+
+/* The layer's struct stat64 is the kernel's, byte for byte. */
+int fstat64(int fd, void* status) { return (int)SystemCallResult(SystemCall2(SysFstat64, fd, (long)status)); }
+
+int stat64(const char* path, void* status) {
+    return (int)SystemCallResult(SystemCall2(SysStat64, (long)path, (long)status));
+}
+
+long readlink(const char* path, char* buffer, unsigned long size) {
+    return SystemCallResult(SystemCall3(SysReadLink, (long)path, (long)buffer, (long)size));
+}
+
+int poll(void* entries, unsigned long count, int timeout) {
+    return (int)SystemCallResult(SystemCall3(SysPoll, (long)entries, (long)count, timeout));
+}
