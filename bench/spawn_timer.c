@@ -2,7 +2,7 @@
    turn, RUNS times each, with standard output on the file OUT, and prints
    the median wall time of each, their ratio and the peak memory of each.
    The order alternates (A B, B A, ...) so that neither always runs on a
-   warmer machine. */
+   warmer machine. Standard input and error are /dev/null. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,6 +36,11 @@ static double RunOnce(char** argv, const char* out, long* peak, int* status) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    /* Nothing started here may hold the caller's pipes: under Wine the
+       services that the first run starts keep their inherited handles for
+       minutes, and a caller reading our output would wait for them. */
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child;
     const double start = Now();
     if (posix_spawnp(&child, argv[0], &actions, NULL, argv, environ) != 0) {
