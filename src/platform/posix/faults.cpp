@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ucontext.h>
 #include <unistd.h>
@@ -187,18 +188,20 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
     DieBySignal(signal);
 }
 
-// In the program's zero-filled data rather than mapped at start-up: one
-// system call less on every run, and its pages are touched only by a fault.
-alignas(16) char alternateStack[kAlternateStackSize];
-
+// From the heap: the freestanding build's heap hands it out of zero-filled
+// data without a system call, and its pages are touched only by a fault.
 void PrepareAlternateStack() {
     if (alternateStackReady) return;
+    void* memory = std::malloc(kAlternateStackSize);
+    if (!memory) return;  // faults are still reported, only not a stack overflow
     stack_t stack;
-    stack.ss_sp = alternateStack;
+    stack.ss_sp = memory;
     stack.ss_size = kAlternateStackSize;
     stack.ss_flags = 0;
-    // Without it faults are still reported, only not a stack overflow.
-    if (sigaltstack(&stack, nullptr) == 0) alternateStackReady = true;
+    if (sigaltstack(&stack, nullptr) == 0)
+        alternateStackReady = true;
+    else
+        std::free(memory);
 }
 
 }  // namespace
