@@ -46,6 +46,18 @@ def report_lines(width_text, height_text, width_pt, height_pt):
             % (width_text.encode(), height_text.encode(), width_pt, height_pt))
 
 
+def convert_size(runner, size):
+    """Runs the tool for one row (name, width mm, height mm, width pt,
+    height pt); returns its Result and the problems with its report lines
+    and konv.bat."""
+    _, width_mm, height_mm, width_pt, height_pt = size
+    width_text, height_text = str(width_mm), str(height_mm)
+    result = runner.run(args=[width_text + SUFFIX, height_text + SUFFIX])
+    problems = check(result, status=0, konv=batch_line(width_pt, height_pt),
+                     stdout=report_lines(width_text, height_text, width_pt, height_pt))
+    return result, problems
+
+
 def failure_report(message, frames):
     """A failure report with `frames` frame lines, addresses left open."""
     return (b"An unhandled exception occurred at " + ADDRESS + b" :\r\n"

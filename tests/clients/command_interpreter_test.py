@@ -20,8 +20,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import clients  # noqa: E402
-from clients import (PROGRAM_PATH, SUFFIX, Tally, batch_line, check,  # noqa: E402
-                     report_lines, split_all_ordinary, split_program_first)
+from clients import (PROGRAM_PATH, Tally, batch_line, split_all_ordinary,  # noqa: E402
+                     split_program_first)
 
 STANDIN_STATUS = 42
 
@@ -86,12 +86,9 @@ class StandIn:
 
 
 def check_size(runner, standin, scratch, size, notes):
-    name, width_mm, height_mm, width_pt, height_pt = size
-    width_text, height_text = str(width_mm), str(height_mm)
+    width_pt, height_pt = size[3], size[4]
     line = batch_line(width_pt, height_pt)
-    result = runner.run(args=[width_text + SUFFIX, height_text + SUFFIX])
-    problems = check(result, status=0, konv=line,
-                     stdout=report_lines(width_text, height_text, width_pt, height_pt))
+    result, problems = clients.convert_size(runner, size)
     if problems:
         return ["mkkonv.exe did not write the expected konv.bat:"] + problems
 

@@ -23,8 +23,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import clients  # noqa: E402
-from clients import (PROGRAM_PATH, SUFFIX, Tally, batch_line, check,  # noqa: E402
-                     report_lines, split_program_first)
+from clients import PROGRAM_PATH, Tally, split_program_first  # noqa: E402
 
 # (name, width mm, height mm, width pt, height pt)
 SIZES = [
@@ -75,12 +74,8 @@ def page_boxes(pdf):
 
 
 def check_size(runner, size):
-    name, width_mm, height_mm, width_pt, height_pt = size
-    width_text, height_text = str(width_mm), str(height_mm)
-    line = batch_line(width_pt, height_pt)
-    result = runner.run(args=[width_text + SUFFIX, height_text + SUFFIX])
-    problems = check(result, status=0, konv=line,
-                     stdout=report_lines(width_text, height_text, width_pt, height_pt))
+    width_pt, height_pt = size[3], size[4]
+    result, problems = clients.convert_size(runner, size)
     if problems:
         return ["the tool did not write the expected konv.bat:"] + problems
 
