@@ -46,7 +46,7 @@ const char* WalkToken(const char* p, char* out, uint32_t& length) {
 }
 
 char* CopyOf(const char* bytes, uint32_t length) {
-    char* block = static_cast<char*>(AllocateMemory(length + 1));
+    char* block = AllocatePermanentBytes(length + 1);
     for (uint32_t i = 0; i < length; ++i) block[i] = bytes[i];
     block[length] = 0;
     return block;
@@ -85,7 +85,7 @@ void SplitCommandLineText(const char* commandLine, const char* programPath) {
         // The first token names the program; entry 0 keeps the module path.
         if (ArgumentList.tokenCount > 0) {
             MakeRoomFor(ArgumentList.tokenCount);
-            char* entry = static_cast<char*>(AllocateMemory(length + 1));
+            char* entry = AllocatePermanentBytes(length + 1);
             WalkToken(p, entry, length);
             entry[length] = 0;
             ArgumentList.entries[ArgumentList.tokenCount] = entry;

@@ -1,7 +1,9 @@
 // A bump allocator over GlobalAlloc'd chunks. Blocks carry a small header so
-// that a release can be checked; releasing the newest block of the current
-// chunk gives its room back, which keeps a list that grows by reallocation
-// (the argument list) from wasting what it leaves behind.
+// that a release can be checked. Releasing the newest block of the current
+// chunk gives its room back, and a released block of a chunk of its own
+// becomes the room for what comes next: a list that grows by reallocation
+// (the argument list) so leaves nothing unused behind. Bytes that live as
+// long as the process (the argument texts) take no header at all.
 #include "runtime/memory_manager.h"
 
 #include "platform/kernel32.h"
@@ -27,6 +29,8 @@ char* NewestBlock;
 
 uint32_t Rounded(uint32_t size) { return (size + 7u) & ~7u; }
 
+uint32_t Room() { return ChunkTop != nullptr ? static_cast<uint32_t>(ChunkEnd - ChunkTop) : 0; }
+
 __attribute__((noinline)) char* NewChunk(uint32_t size) {
     HGLOBAL memory = GlobalAlloc(GMEM_FIXED, size);
     char* chunk = memory != nullptr ? static_cast<char*>(GlobalLock(memory)) : nullptr;
@@ -51,11 +55,13 @@ __attribute__((noinline)) void* AllocateMemory(uint32_t size) {
         return nullptr;
     }
     const uint32_t needed = Rounded(size) + sizeof(BlockHeader);
+    // Headerless bytes may have left the top unaligned.
+    if (ChunkTop != nullptr) ChunkTop += (0u - reinterpret_cast<uintptr_t>(ChunkTop)) & 7u;
     char* place;
     if (needed >= OwnChunkFrom) {
         place = NewChunk(needed);
     } else {
-        if (ChunkTop == nullptr || static_cast<uint32_t>(ChunkEnd - ChunkTop) < needed) {
+        if (Room() < needed) {
             ChunkTop = NewChunk(ChunkSize);
             ChunkEnd = ChunkTop + ChunkSize;
         }
@@ -77,8 +83,26 @@ __attribute__((noinline)) void ReleaseMemory(void* block) {
         return;
     }
     header->tag = FreeTag;
-    if (reinterpret_cast<char*>(header) == NewestBlock) {
+    char* start = reinterpret_cast<char*>(header);
+    if (start == NewestBlock) {
         ChunkTop = NewestBlock;
         NewestBlock = nullptr;
+    } else if (header->size >= OwnChunkFrom && header->size > Room()) {
+        ChunkTop = start;
+        ChunkEnd = start + header->size;
+        NewestBlock = nullptr;
     }
+}
+
+__attribute__((noinline)) char* AllocatePermanentBytes(uint32_t size) {
+    if (size >= OwnChunkFrom) return NewChunk(size);
+    if (Room() < size) {
+        ChunkTop = NewChunk(ChunkSize);
+        ChunkEnd = ChunkTop + ChunkSize;
+    }
+    char* place = ChunkTop;
+    ChunkTop += size;
+    // The newest block no longer ends at the top: it must not give its room back.
+    NewestBlock = nullptr;
+    return place;
 }

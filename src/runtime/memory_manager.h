@@ -8,3 +8,7 @@
 void InitialiseMemoryManager();
 void* AllocateMemory(uint32_t size);
 void ReleaseMemory(void* block);
+
+// Room for bytes that are kept until the process ends: no header, no
+// alignment, never released.
+char* AllocatePermanentBytes(uint32_t size);
