@@ -12,18 +12,16 @@ struct ShortText {
     char chars[ShortTextCapacity];
 };
 
-// A short text of a string literal, built at compile time.
-template <std::size_t N>
-constexpr ShortText MakeShortText(const char (&literal)[N]) {
-    static_assert(N - 1 <= ShortTextCapacity, "a short text holds at most 255 characters");
-    ShortText text{};
-    text.length = static_cast<uint8_t>(N - 1);
-    for (std::size_t i = 0; i + 1 < N; ++i) text.chars[i] = literal[i];
-    return text;
-}
-
 // The first min(count, 255) bytes at `bytes` as a short text; count < 0 gives the empty text.
 ShortText ShortTextOf(const char* bytes, int32_t count);
+
+// A short text of a string literal. Built when it is used: a 256-byte image
+// of every literal in the program would be most of its read-only data.
+template <std::size_t N>
+inline ShortText MakeShortText(const char (&literal)[N]) {
+    static_assert(N - 1 <= ShortTextCapacity, "a short text holds at most 255 characters");
+    return ShortTextOf(literal, static_cast<int32_t>(N - 1));
+}
 
 // Substring rules of the dimension reader: positions count from 1, an index
 // below 1 counts as 1, a negative count as 0, and the result is cut at the end.
