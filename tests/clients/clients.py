@@ -192,17 +192,8 @@ def run_around(runner, around=None, wrap_argv=None, extra_env=None, **run_args):
 
 def run_case_with(runner, case, **around):
     """harness.run_case, through run_around with the given keywords."""
-    try:
-        result = run_around(runner, args=case.args, command_line=case.command_line,
-                            before=case.before, env=case.env, program=case.program,
-                            **around)
-    except (RuntimeError, OSError, ValueError) as error:
-        return [f"could not run: {error}"]
-    problems = check(result, stdout=case.stdout, status=case.status,
-                     konv=case.konv, stderr=case.stderr, before=case.before)
-    if not problems and case.then is not None:
-        problems = list(case.then(result, runner) or [])
-    return problems
+    return harness.run_case(runner, case,
+                            run=lambda **run_args: run_around(runner, **around, **run_args))
 
 
 def wait_for_file(path, process, seconds=30):

@@ -378,12 +378,14 @@ def symbolize(binary, address):
     return best
 
 
-def run_case(runner, case):
-    """Runs one case; returns its list of problems."""
+def run_case(runner, case, run=None):
+    """Runs one case, through `run` (runner.run's keywords) when given;
+    returns its list of problems."""
+    run = run or runner.run
     try:
-        result = runner.run(args=case.args, command_line=case.command_line,
-                            before=case.before, env=case.env, program=case.program,
-                            output=case.output)
+        result = run(args=case.args, command_line=case.command_line,
+                     before=case.before, env=case.env, program=case.program,
+                     output=case.output)
     except (RuntimeError, OSError, ValueError) as error:
         return [f"could not run: {error}"]
     problems = check(result, stdout=case.stdout, status=case.status,
