@@ -10,10 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "conversion_under_filter.h"
 #include "convert/point_conversion.h"
-#include "platform/kernel32.h"
-#include "runtime/failure.h"
-#include "runtime/fault_filter.h"
 #include "runtime/fpu_control.h"
 
 namespace {
@@ -99,19 +97,9 @@ TEST(PointConversionExhaustive, EveryConvertingInputIsTheNearestInteger) {
     EXPECT_EQ(differences.load(), 0u);
 }
 
-// In the child: the hook ends the process with the run-time error's code.
-const Failure* ExitWithCode(uint32_t code) { ExitProcess(code); }
-
 int ExitStatusOfConversion(int32_t mm) {
     const pid_t child = fork();
-    if (child == 0) {
-        RunErrorHook = ExitWithCode;
-        SetUnhandledExceptionFilter(FaultFilter);
-        SavedStackSegment = ReadStackSegment();
-        ResetFpu();
-        MillimetresToPoints(mm);
-        _exit(0);
-    }
+    if (child == 0) ConvertUnderTheFaultFilter(mm);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);

@@ -5,9 +5,7 @@
 
 #include <cstring>
 
-#include "platform/kernel32.h"
-#include "runtime/failure.h"
-#include "runtime/fault_filter.h"
+#include "conversion_under_filter.h"
 #include "runtime/fpu_control.h"
 
 namespace {
@@ -72,19 +70,7 @@ TEST_F(PointConversion, ConstantsAreTheTenBytesOfTheirValues) {
     EXPECT_GT(perInch, 25.3999999L);
 }
 
-// Beyond 32 bits the x87 traps and the fault filter raises run-time error
-// 207; the hook here ends the child with that code as its status.
-const Failure* ExitWithCode(uint32_t code) { ExitProcess(code); }
-
-void ConvertUnderTheFaultFilter(int32_t mm) {
-    RunErrorHook = ExitWithCode;
-    SetUnhandledExceptionFilter(FaultFilter);
-    SavedStackSegment = ReadStackSegment();
-    ResetFpu();
-    MillimetresToPoints(mm);
-    ExitProcess(0);
-}
-
+// Beyond 32 bits the x87 traps and the fault filter raises run-time error 207.
 TEST(PointConversionDeathTest, OutOfRangeResultsTrap) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (int32_t mm : {757584509, -757584510, 2147483647, INT32_MIN}) {
