@@ -14,12 +14,7 @@ static long Call3(long number, long a, long b, long c) {
     return result;
 }
 
-static const char Line1[] = "Abmessungen =  210 x 297\r\n";
-static const char Line2[] = "            => 595 x 842\r\n";
-static const char Batch[] =
-    "c:\\\"program files\"\\gs\\gs8.00\\bin\\gswin32 -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite  "
-    "-dDEVICEWIDTHPOINTS=595 -dDEVICEHEIGHTPOINTS=842 -sOutputFile=c:\\dokwan\\temp.pdf "
-    "-c .setpdfwrite -f c:\\dokwan\\temp.ps";
+#include "floor_output.h"
 
 __attribute__((used, noreturn)) static void Run(long* stack) {
     const char* path = (const char*)stack[2];

@@ -3,12 +3,7 @@
    output, the creating open, one write, the close) and ExitProcess. */
 #include <windows.h>
 
-static const char Line1[] = "Abmessungen =  210 x 297\r\n";
-static const char Line2[] = "            => 595 x 842\r\n";
-static const char Batch[] =
-    "c:\\\"program files\"\\gs\\gs8.00\\bin\\gswin32 -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite  "
-    "-dDEVICEWIDTHPOINTS=595 -dDEVICEHEIGHTPOINTS=842 -sOutputFile=c:\\dokwan\\temp.pdf "
-    "-c .setpdfwrite -f c:\\dokwan\\temp.ps";
+#include "floor_output.h"
 
 void MinimalEntry(void) {
     DWORD written;
