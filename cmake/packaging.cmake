@@ -1,0 +1,90 @@
+# Installation and packages: the stripped tool, its manual and its notes.
+#
+# Linux: a Debian package (cpack -G DEB) with /usr/bin/mkkonv, the manual
+# page mkkonv(1), /usr/share/doc/mkkonv/ (README, copyright, changelog)
+# and the lintian override for the static binary.
+# Windows: a ZIP with mkkonv.exe and README.txt, the manual page as plain
+# text with CR LF line ends, which Notepad shows as it is.
+include_guard(GLOBAL)
+
+set(MKKONV_DOC_FILES ${CMAKE_SOURCE_DIR}/cmake/doc_files.cmake)
+set(MKKONV_MANUAL ${CMAKE_SOURCE_DIR}/docs/mkkonv.1)
+
+# Directories in a package are 0755 whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+
+if(WIN32)
+  set(readme_text ${CMAKE_BINARY_DIR}/doc/README.txt)
+  add_custom_command(OUTPUT ${readme_text}
+    COMMAND ${CMAKE_COMMAND} -DMODE=text -DINPUT=${MKKONV_MANUAL}
+            -DOUTPUT=${readme_text} -P ${MKKONV_DOC_FILES}
+    DEPENDS ${MKKONV_MANUAL} ${MKKONV_DOC_FILES}
+    COMMENT "Rendering the manual page as README.txt"
+    VERBATIM)
+  add_custom_target(mkkonv_docs ALL DEPENDS ${readme_text})
+
+  install(TARGETS mkkonv RUNTIME DESTINATION .)
+  install(FILES ${readme_text} DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(manual_gz ${CMAKE_BINARY_DIR}/doc/mkkonv.1.gz)
+  set(changelog_gz ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+  foreach(pair "${MKKONV_MANUAL}|${manual_gz}"
+               "${CMAKE_SOURCE_DIR}/docs/changelog|${changelog_gz}")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 input)
+    list(GET pair 1 output)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DMODE=gzip -DINPUT=${input}
+              -DOUTPUT=${output} -P ${MKKONV_DOC_FILES}
+      DEPENDS ${input} ${MKKONV_DOC_FILES}
+      VERBATIM)
+  endforeach()
+  add_custom_target(mkkonv_docs ALL DEPENDS ${manual_gz} ${changelog_gz})
+
+  install(TARGETS mkkonv RUNTIME DESTINATION bin)
+  # strip keeps the compiler's version notes, which no one reads.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/mkkonv\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+  install(FILES ${manual_gz} DESTINATION share/man/man1)
+  install(FILES README.md docs/copyright ${changelog_gz}
+    DESTINATION share/doc/mkkonv)
+  install(FILES docs/lintian-overrides DESTINATION share/lintian/overrides
+    RENAME mkkonv)
+  set(CPACK_GENERATOR DEB)
+endif()
+
+set(CPACK_PACKAGE_NAME mkkonv)
+set(CPACK_PACKAGE_VENDOR mkkonv)
+set(CPACK_PACKAGE_CONTACT "mkkonv maintainers <maintainers@users.noreply.c-seed-fa6648c1.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch line that turns a PostScript file into a PDF page")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+mkkonv takes a page width and height in whole millimetres, prints them in
+PostScript points and writes the batch file c:\dokwan\konv.bat: one command
+line that runs the PostScript interpreter with the pdfwrite device and that
+page size on c:\dokwan\temp.ps. It runs neither the batch file nor the
+interpreter.
+
+This is the Linux build of the 32-bit Windows console program. It finds
+drive C where Wine does, in $WINEPREFIX/drive_c or ~/.wine/drive_c, so it
+writes the file that a Windows program run under Wine reads.]=])
+set(CPACK_PACKAGE_FILE_NAME mkkonv-${PROJECT_VERSION}-${MKKONV_TARGET_OS})
+set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_GENERATOR "")
+
+# The package is statically linked: no dependencies at all.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+
+include(CPack)

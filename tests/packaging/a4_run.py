@@ -1,0 +1,27 @@
+"""The A4 run, 210 by 297 millimetres, and what it must give: the two
+report lines, exit status 0 and the 198 bytes of konv.bat."""
+
+import subprocess
+
+ARGS = ["210.0000", "297.0000"]
+STDOUT = b"Abmessungen =  210 x 297\r\n            => 595 x 842\r\n"
+BATCH_LINE = (b'c:\\"program files"\\gs\\gs8.00\\bin\\gswin32 -q -dNOPAUSE -dBATCH'
+              b' -sDEVICE=pdfwrite  -dDEVICEWIDTHPOINTS=595 -dDEVICEHEIGHTPOINTS=842'
+              b' -sOutputFile=c:\\dokwan\\temp.pdf -c .setpdfwrite -f c:\\dokwan\\temp.ps')
+assert len(BATCH_LINE) == 198
+
+
+def run_linux(binary, prefix):
+    """Runs the Linux tool with drive C in `prefix`; returns standard
+    output, standard error, exit status and konv.bat (None if missing)."""
+    environment = {"PATH": "/usr/bin:/bin", "WINEPREFIX": str(prefix)}
+    result = subprocess.run([str(binary), *ARGS], capture_output=True,
+                            env=environment, timeout=60)
+    batch = prefix / "drive_c/dokwan/konv.bat"
+    content = batch.read_bytes() if batch.exists() else None
+    return result.stdout, result.stderr, result.returncode, content
+
+
+def check(stdout, stderr, status, batch):
+    assert (stdout, stderr, status) == (STDOUT, b"", 0)
+    assert batch == BATCH_LINE
