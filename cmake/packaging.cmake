@@ -10,12 +10,6 @@ include_guard(GLOBAL)
 set(MKKONV_DOC_FILES ${CMAKE_SOURCE_DIR}/cmake/doc_files.cmake)
 set(MKKONV_MANUAL ${CMAKE_SOURCE_DIR}/docs/mkkonv.1)
 
-# Directories in a package are 0755 whatever the umask of the build.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE
-  GROUP_READ GROUP_EXECUTE
-  WORLD_READ WORLD_EXECUTE)
-
 if(WIN32)
   set(readme_text ${CMAKE_BINARY_DIR}/doc/README.txt)
   add_custom_command(OUTPUT ${readme_text}
@@ -26,6 +20,9 @@ if(WIN32)
     VERBATIM)
   add_custom_target(mkkonv_docs ALL DEPENDS ${readme_text})
 
+  # strip writes the time of day into the PE header unless it is given a
+  # time; the link writes none, and neither must the strip.
+  install(CODE "set(ENV{SOURCE_DATE_EPOCH} 0)")
   install(TARGETS mkkonv RUNTIME DESTINATION .)
   install(FILES ${readme_text} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
@@ -79,6 +76,8 @@ set(CPACK_PACKAGE_FILE_NAME mkkonv-${PROJECT_VERSION}-${MKKONV_TARGET_OS})
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
+# The description holds backslashes and a dollar sign.
+set(CPACK_VERBATIM_VARIABLES ON)
 
 # The package is statically linked: no dependencies at all.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,6 +1,7 @@
 """What the package tests share: the paths CTest hands over, the package
 unpacked once per run, and a scratch drive C for the tool."""
 
+import os
 import pathlib
 import subprocess
 import types
@@ -50,10 +51,12 @@ def drive_c(tmp_path):
 
 @pytest.fixture
 def stripped(options, tmp_path):
-    """The build's tool stripped as a package strips it."""
+    """The build's tool stripped as a package must strip it: for the
+    Windows tool without a time of day in the header, which the link does
+    not write either."""
     def strip(*switches):
         out = tmp_path / ("stripped" + options.binary.suffix)
         subprocess.run([options.strip, *switches, "-o", str(out), str(options.binary)],
-                       check=True)
+                       env=dict(os.environ, SOURCE_DATE_EPOCH="0"), check=True)
         return out.read_bytes()
     return strip

@@ -54,14 +54,15 @@ def test_packaged_tool_converts_a4_under_wine(unpacked, tmp_path):
     dokwan.mkdir(parents=True, exist_ok=True)
     batch = dokwan / "konv.bat"
     batch.unlink(missing_ok=True)
-    output = tmp_path / "stdout"
+    output, errors = tmp_path / "stdout", tmp_path / "stderr"
     try:
-        # Standard output to a file: a pipe would wait for the Wine server.
-        with open(output, "wb") as stdout:
+        # Both outputs to files: the Wine server that the run may start would
+        # hold a pipe open long after the tool has ended.
+        with open(output, "wb") as stdout, open(errors, "wb") as stderr:
             status = subprocess.run(["wine", str(unpacked.binary), *a4_run.ARGS],
-                                    stdout=stdout, stderr=subprocess.PIPE,
-                                    timeout=120).returncode
-        assert (output.read_bytes(), status) == (a4_run.STDOUT, 0)
+                                    stdin=subprocess.DEVNULL, stdout=stdout,
+                                    stderr=stderr, timeout=120).returncode
+        assert (output.read_bytes(), errors.read_bytes(), status) == (a4_run.STDOUT, b"", 0)
         assert batch.read_bytes() == a4_run.BATCH_LINE
     finally:
         batch.unlink(missing_ok=True)
