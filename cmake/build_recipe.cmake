@@ -6,6 +6,18 @@
 # defaults: stack protector, fortified headers, control-flow protection and
 # PIE are turned off explicitly, after whatever CFLAGS/CXXFLAGS brought in.
 
+if(NOT WIN32)
+  # The Linux tool without the C library: it starts as fast as a program
+  # with no dynamic loader can. Unit tests always link the C library, and a
+  # sanitizer's run-time library needs it, so instrumented builds use it.
+  option(MKKONV_LINUX_FREESTANDING "Link the Linux mkkonv without the C library" OFF)
+  if(MKKONV_LINUX_FREESTANDING AND
+     "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize")
+    message(STATUS "mkkonv: sanitizers need the C library; MKKONV_LINUX_FREESTANDING ignored")
+    set(MKKONV_LINUX_FREESTANDING OFF)
+  endif()
+endif()
+
 # One optimisation level for every configuration that optimises; the
 # product options carry none of their own.
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
