@@ -113,6 +113,22 @@ def test_tool_ignores_the_hook_variables():
     assert run_with_hook_variables(BINARY) == (CONVERSION_OUTPUT, 0, BATCH_LINE)
 
 
+def code_symbols(program):
+    listing = subprocess.run(["nm", program], capture_output=True, text=True, check=True).stdout
+    return {line.split()[2]: line.split()[0] for line in listing.splitlines()
+            if len(line.split()) == 3 and line.split()[1] in "tT"}
+
+
+@pytest.mark.skipif(not HOOKED, reason="the test variant exists in the Linux build only")
+def test_variant_keeps_the_tools_code_addresses():
+    # The black-box tests compare report addresses of runs of both binaries.
+    # With the C library, its _fini follows .text and so the hooks' code.
+    tool, variant = code_symbols(BINARY), code_symbols(HOOKED)
+    moved = sorted(name for name, address in tool.items()
+                   if variant.get(name) != address and name != "_fini")
+    assert moved == []
+
+
 @pytest.mark.skipif(not HOOKED, reason="the test variant exists in the Linux build only")
 def test_variant_obeys_the_hook_variables():
     # The same environment reaches the variant's hooks: the variables above
