@@ -4,6 +4,7 @@
 
 #include "runtime/message_format.h"
 #include "runtime/module_table.h"
+#include "runtime/run_error_codes.h"
 
 UnhandledFailureOperation UnhandledFailureHook;
 RunErrorOperation RunErrorHook;
@@ -14,7 +15,7 @@ uint16_t ExitStatus;
 // must be released, so a raised failure goes straight to the hook.
 void RaiseFailure(const Failure* failure, uint32_t originAddress, const CallFrame* originFrame) {
     if (UnhandledFailureHook != nullptr) UnhandledFailureHook(failure, originAddress, originFrame);
-    EndRunWithError(217, originAddress, originFrame);
+    EndRunWithError(RunErrorCodes::UnhandledFailure, originAddress, originFrame);
 }
 
 void RaiseRunError(uint32_t code, uint32_t originAddress, const CallFrame* originFrame) {

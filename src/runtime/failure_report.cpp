@@ -1,6 +1,7 @@
 // Writing the failure reports on ReportOut.
 #include "runtime/failure_report.h"
 
+#include "runtime/run_error_codes.h"
 #include "runtime/standard_channels.h"
 
 namespace {
@@ -52,7 +53,7 @@ void WriteFrameLines(TextChannel& channel, const CallFrame* frame) {
 
 void ReportUnhandledFailure(const Failure* failure, uint32_t originAddress,
                             const CallFrame* originFrame) {
-    if (ReportInProgress) EndRun(217);
+    if (ReportInProgress) EndRun(FailureExitStatus);
     ReportInProgress = true;
     WriteText(ReportOut, MakeShortText("An unhandled exception occurred at 0x"), 0);
     WriteText(ReportOut, AddressText(originAddress), 0);
@@ -67,7 +68,7 @@ void ReportUnhandledFailure(const Failure* failure, uint32_t originAddress,
     WriteFrameLines(ReportOut, originFrame);
     EndLine(ReportOut);
     CheckIo();
-    EndRun(217);
+    EndRun(FailureExitStatus);
 }
 
 void ReportRunError() {

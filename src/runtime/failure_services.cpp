@@ -8,6 +8,7 @@
 #include "runtime/failure.h"
 #include "runtime/failure_report.h"
 #include "runtime/memory_manager.h"
+#include "runtime/run_error_codes.h"
 #include "runtime/run_error_table.h"
 
 namespace {
@@ -17,9 +18,10 @@ char DecimalSeparator[4];
 
 void InitialiseFailureServices() {
     UnhandledFailureHook = ReportUnhandledFailure;
-    ReservedFailures.outOfMemory = NewFailure(FailureKinds::OutOfMemory, "Out of memory", 13);
+    // Made from the table's rows for the codes they stand for.
+    ReservedFailures.outOfMemory = NewFailureFromRow(*FindRunError(RunErrorCodes::OutOfMemory));
     ReservedFailures.invalidPointer =
-        NewFailure(FailureKinds::InvalidPointer, "Invalid pointer operation", 25);
+        NewFailureFromRow(*FindRunError(RunErrorCodes::InvalidPointer));
     RunErrorHook = FailureFromRunError;
     GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, DecimalSeparator, sizeof DecimalSeparator);
 }

@@ -4,23 +4,28 @@
 #include "runtime/call_frame.h"
 #include "runtime/failure.h"
 #include "runtime/fpu_control.h"
+#include "runtime/run_error_codes.h"
 
+using namespace RunErrorCodes;
+
+// The floating-point rows reset the FPU before the report: the exception
+// that trapped is still pending in it.
 const FaultTableEntry FaultTable[] = {
-    {0x80000004UL, 217, false},  // single step
-    {0xC0000005UL, 216, false},  // access violation
-    {0xC0000006UL, 217, false},  // in-page error
-    {0xC000001DUL, 217, false},  // illegal instruction
-    {0xC000008CUL, 201, false},  // array bounds exceeded
-    {0xC000008DUL, 216, true},   // denormal operand
-    {0xC000008EUL, 200, true},   // floating-point divide by zero
-    {0xC0000090UL, 207, true},   // floating-point invalid operation
-    {0xC0000091UL, 205, true},   // floating-point overflow
-    {0xC0000092UL, 207, true},   // floating-point stack check
-    {0xC0000093UL, 206, true},   // floating-point underflow
-    {0xC0000094UL, 200, false},  // integer divide by zero
-    {0xC0000095UL, 215, false},  // integer overflow
-    {0xC0000096UL, 217, false},  // privileged instruction
-    {0xC00000FDUL, 202, false},  // stack overflow
+    {EXCEPTION_SINGLE_STEP, UnlistedFault, false},
+    {EXCEPTION_ACCESS_VIOLATION, AccessViolation, false},
+    {EXCEPTION_IN_PAGE_ERROR, UnlistedFault, false},
+    {EXCEPTION_ILLEGAL_INSTRUCTION, UnlistedFault, false},
+    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED, RangeCheck, false},
+    {EXCEPTION_FLT_DENORMAL_OPERAND, AccessViolation, true},
+    {EXCEPTION_FLT_DIVIDE_BY_ZERO, DivisionByZero, true},
+    {EXCEPTION_FLT_INVALID_OPERATION, InvalidFloatOperation, true},
+    {EXCEPTION_FLT_OVERFLOW, FloatOverflow, true},
+    {EXCEPTION_FLT_STACK_CHECK, InvalidFloatOperation, true},
+    {EXCEPTION_FLT_UNDERFLOW, FloatUnderflow, true},
+    {EXCEPTION_INT_DIVIDE_BY_ZERO, DivisionByZero, false},
+    {EXCEPTION_INT_OVERFLOW, ArithmeticOverflow, false},
+    {EXCEPTION_PRIV_INSTRUCTION, UnlistedFault, false},
+    {EXCEPTION_STACK_OVERFLOW, StackOverflow, false},
 };
 const uint32_t FaultTableSize = sizeof FaultTable / sizeof FaultTable[0];
 
@@ -32,7 +37,8 @@ uint32_t SavedStackSegment;
 // moves to this reserve before it touches the stack when the fault it takes
 // is a stack overflow, and keeps the stack of the fault for every other one.
 // The report reads the frames through the fault's EBP, so it lists the same
-// frames either way, and the run ends with 217 instead of a silent death.
+// frames either way, and the run ends with its report instead of a silent
+// death.
 constexpr uint32_t ReserveStackSize = 64 * 1024;
 extern "C" {
 alignas(16) char FaultReserveStack[ReserveStackSize];
@@ -81,7 +87,7 @@ extern "C" __attribute__((naked)) void FaultResume() {
 }
 
 extern "C" void FaultResumeContinue(const CallFrame* faultFrame) {
-    FaultQueueEntry entry = {0, 217, false};
+    FaultQueueEntry entry = {0, UnlistedFault, false};
     if (FaultQueue.depth > 0) entry = FaultQueue.entries[--FaultQueue.depth];
     // The x87 may still hold the exception that trapped: nothing may touch
     // it with a waiting instruction before FNINIT.

@@ -8,6 +8,7 @@
 
 #include "platform/kernel32.h"
 #include "runtime/failure.h"
+#include "runtime/run_error_codes.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ constexpr uint32_t ChunkSize = 64 * 1024;
 constexpr uint32_t OwnChunkFrom = ChunkSize / 4;  // larger blocks get a chunk of their own
 constexpr uint32_t LiveTag = 0x4B4F4C42;           // "BLOK"
 constexpr uint32_t FreeTag = 0x45455246;           // "FREE"
-constexpr uint16_t OutOfMemory = 203;
-constexpr uint16_t InvalidPointer = 204;
+using RunErrorCodes::InvalidPointer;
+using RunErrorCodes::OutOfMemory;
 
 struct BlockHeader {
     uint32_t size;

@@ -3,6 +3,7 @@
 #include "runtime/run_error_table.h"
 
 #include "runtime/message_format.h"
+#include "runtime/run_error_codes.h"
 
 using namespace FailureKinds;
 
@@ -15,22 +16,22 @@ const RunErrorEntry RunErrorTable[] = {
     {6, &InOutError, "Invalid file handle", false},
     {15, &InOutError, "Invalid drive specified", false},
     {100, &InOutError, "Read past end of file", false},
-    {101, &InOutError, "Disk Full", false},
-    {102, &InOutError, "File not assigned", false},
-    {103, &InOutError, "File not open", false},
-    {104, &InOutError, "File not open for input", false},
-    {105, &InOutError, "File not open for output", false},
+    {RunErrorCodes::DiskFull, &InOutError, "Disk Full", false},
+    {RunErrorCodes::FileNotAssigned, &InOutError, "File not assigned", false},
+    {RunErrorCodes::FileNotOpen, &InOutError, "File not open", false},
+    {RunErrorCodes::FileNotOpenForInput, &InOutError, "File not open for input", false},
+    {RunErrorCodes::FileNotOpenForOutput, &InOutError, "File not open for output", false},
     {106, &InOutError, "Invalid input", false},
-    {200, &DivByZero, "Division by zero", false},
-    {201, &RangeError, "Range check error", false},
-    {203, &OutOfMemory, "Out of memory", true},
-    {204, &InvalidPointer, "Invalid pointer operation", true},
-    {205, &Overflow, "Floating point overflow", false},
-    {206, &Underflow, "Floating point underflow", false},
-    {207, &InvalidOp, "Invalid floating point operation", false},
+    {RunErrorCodes::DivisionByZero, &DivByZero, "Division by zero", false},
+    {RunErrorCodes::RangeCheck, &RangeError, "Range check error", false},
+    {RunErrorCodes::OutOfMemory, &OutOfMemory, "Out of memory", true},
+    {RunErrorCodes::InvalidPointer, &InvalidPointer, "Invalid pointer operation", true},
+    {RunErrorCodes::FloatOverflow, &Overflow, "Floating point overflow", false},
+    {RunErrorCodes::FloatUnderflow, &Underflow, "Floating point underflow", false},
+    {RunErrorCodes::InvalidFloatOperation, &InvalidOp, "Invalid floating point operation", false},
     {211, &AbstractError, "Abstract method called", false},
-    {215, &IntOverflow, "Arithmetic overflow", false},
-    {216, &AccessViolation, "Access violation", false},
+    {RunErrorCodes::ArithmeticOverflow, &IntOverflow, "Arithmetic overflow", false},
+    {RunErrorCodes::AccessViolation, &AccessViolation, "Access violation", false},
     {219, &InvalidCast, "Invalid type cast", false},
     {227, &AssertionFailed, "Assertion failed", false},
 };
@@ -46,15 +47,23 @@ uint32_t TextLength(const char* text) {
 }
 }  // namespace
 
+const RunErrorEntry* FindRunError(uint32_t code) {
+    for (uint32_t i = 0; i < RunErrorTableSize; ++i)
+        if (RunErrorTable[i].code == code) return &RunErrorTable[i];
+    return nullptr;
+}
+
+const Failure* NewFailureFromRow(const RunErrorEntry& entry) {
+    return NewFailure(*entry.kind, entry.message, TextLength(entry.message));
+}
+
 const Failure* FailureFromRunError(uint32_t code) {
-    for (uint32_t i = 0; i < RunErrorTableSize; ++i) {
-        const RunErrorEntry& entry = RunErrorTable[i];
-        if (entry.code != code) continue;
-        if (entry.reserved) {
-            return entry.kind == &InvalidPointer ? ReservedFailures.invalidPointer
-                                                 : ReservedFailures.outOfMemory;
+    if (const RunErrorEntry* entry = FindRunError(code)) {
+        if (entry->reserved) {
+            return entry->kind == &InvalidPointer ? ReservedFailures.invalidPointer
+                                                  : ReservedFailures.outOfMemory;
         }
-        return NewFailure(*entry.kind, entry.message, TextLength(entry.message));
+        return NewFailureFromRow(*entry);
     }
     const FormatArgument number = NumberArgument(static_cast<int32_t>(code));
     return NewFormattedFailure(Exception, "Unknown Run-Time error : %3.3d", &number, 1);

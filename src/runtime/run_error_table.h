@@ -20,6 +20,13 @@ extern const uint32_t RunErrorTableSize;
 // the table does not list.
 const Failure* FailureFromRunError(uint32_t code);
 
+// The table's row for `code`, or nullptr for a code it does not list.
+const RunErrorEntry* FindRunError(uint32_t code);
+
+// A new failure of the row's kind with a copy of the row's message, reserved
+// or not: what the failure services make the ReservedFailures from.
+const Failure* NewFailureFromRow(const RunErrorEntry& entry);
+
 // Made by the failure services at start-up and released at shutdown.
 struct ReservedFailureSet {
     const Failure* outOfMemory;

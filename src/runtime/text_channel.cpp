@@ -5,6 +5,7 @@
 #include "runtime/call_frame.h"
 #include "runtime/failure.h"
 #include "runtime/integer_text.h"
+#include "runtime/run_error_codes.h"
 #include "runtime/standard_channels.h"
 
 uint16_t PendingIoError;
@@ -12,10 +13,10 @@ DWORD LastOsError;
 
 namespace {
 
-constexpr uint16_t FileNotAssigned = 102;
-constexpr uint16_t FileNotOpen = 103;
-constexpr uint16_t FileNotOpenForOutput = 105;
-constexpr uint16_t DiskFull = 101;
+using RunErrorCodes::DiskFull;
+using RunErrorCodes::FileNotAssigned;
+using RunErrorCodes::FileNotOpen;
+using RunErrorCodes::FileNotOpenForOutput;
 
 bool IsStandardHandle(HANDLE handle) {
     return handle == StandardInput || handle == StandardOutput || handle == StandardError;

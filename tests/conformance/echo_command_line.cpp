@@ -10,9 +10,9 @@
 // symbolizing on a real binary.
 #include <cstdlib>
 
-#include "kernel32.h"
+#include "platform/kernel32.h"
 #if !defined(_WIN32)
-#include "posix/test_hooks.h"
+#include "test_hooks.h"
 #endif
 
 static bool WriteAll(HANDLE out, const char* bytes, DWORD length) {

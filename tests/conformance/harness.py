@@ -159,8 +159,17 @@ class _Runner:
 
 
 class LinuxRunner(_Runner):
-    """The Linux build, natively, in a fresh prefix per case."""
+    """The Linux build, natively, in a fresh prefix per case. A case with an
+    exact command line or a MKKONV_TEST_ hook runs the test variant `hooked`
+    in place of the binary (see tests/platform/hooks)."""
     target = "linux"
+
+    def __init__(self, binary, hooked=None, timeout=60):
+        super().__init__(binary, timeout)
+        self.hooked = os.path.abspath(hooked) if hooked else None
+
+    def _with_hooks(self, program):
+        return self.hooked if self.hooked and program == self.binary else program
 
     def _drive_c(self, scratch):
         return os.path.join(scratch, "prefix", "drive_c")
@@ -171,6 +180,8 @@ class LinuxRunner(_Runner):
         env.pop(b"MKKONV_TEST_COMMAND_LINE", None)
         for key, value in extra_env.items():
             env[_bytes(key)] = _bytes(value)
+        if command_line is not None or any(_bytes(k).startswith(b"MKKONV_TEST_") for k in extra_env):
+            program = self._with_hooks(program)
         argv = [_bytes(program)]
         if command_line is None:
             argv += [_bytes(a) for a in args]
@@ -415,9 +426,10 @@ def runner_from_arguments(argv=None):
     parser.add_argument("--target", choices=("linux", "win32"), required=True)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--launcher", help="launcher.exe (win32 only)")
+    parser.add_argument("--hooked-binary", help="the test variant with hooks (linux only)")
     options = parser.parse_args(argv)
     if options.target == "linux":
-        return LinuxRunner(options.binary)
+        return LinuxRunner(options.binary, options.hooked_binary)
     if not options.launcher:
         parser.error("--launcher is needed for win32")
     return WineRunner(options.binary, options.launcher)

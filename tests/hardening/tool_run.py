@@ -33,7 +33,16 @@ def arguments():
     parser.add_argument("--binary")
     parser.add_argument("--driver")
     parser.add_argument("--target", default="linux")
-    return parser.parse_args()
+    parser.add_argument("--hooked-binary", help="the test variant of --binary, with the hooks")
+    options = parser.parse_args()
+    if options.binary and options.hooked_binary:
+        HOOKED[os.path.abspath(options.binary)] = options.hooked_binary
+    return options
+
+
+# A binary -> its test variant: a run that sets a MKKONV_TEST_ hook or an
+# exact command line goes to the variant (see tests/platform/hooks).
+HOOKED = {}
 
 
 def prefix(scratch, konv_before=None):
@@ -70,6 +79,8 @@ def run(program, args=(), env=None, command_line=None, stdin=subprocess.DEVNULL,
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("MKKONV_TEST_")}
         full_env["WINEPREFIX"] = root
         full_env.update(env or {})
+        if command_line is not None or any(k.startswith("MKKONV_TEST_") for k in env or {}):
+            program = HOOKED.get(os.path.abspath(program), program)
         if command_line is not None:
             full_env = {k.encode(): v.encode() for k, v in full_env.items()}
             full_env[b"MKKONV_TEST_COMMAND_LINE"] = command_line

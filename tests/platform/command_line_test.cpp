@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel32.h"
-#include "posix/command_line.h"
-#include "posix/test_hooks.h"
+#include "platform/kernel32.h"
+#include "platform/posix/command_line.h"
+#include "test_hooks.h"
 
 namespace {
 

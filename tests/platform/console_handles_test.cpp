@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "kernel32.h"
-#include "posix/handle_encoding.h"
+#include "platform/kernel32.h"
+#include "platform/posix/handle_encoding.h"
 #include "temp_folder.h"
 
 namespace {

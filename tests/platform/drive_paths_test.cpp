@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "posix/drive_paths.h"
+#include "platform/posix/drive_paths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "fault_probes.h"
-#include "kernel32.h"
+#include "platform/kernel32.h"
 
 namespace {
 

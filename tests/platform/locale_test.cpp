@@ -2,7 +2,7 @@
 // buffer rules.
 #include <gtest/gtest.h>
 
-#include "kernel32.h"
+#include "platform/kernel32.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "kernel32.h"
-#include "posix/test_hooks.h"
+#include "platform/kernel32.h"
+#include "test_hooks.h"
 
 namespace {
 

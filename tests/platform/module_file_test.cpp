@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "kernel32.h"
+#include "platform/kernel32.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "kernel32.h"
-#include "posix/test_hooks.h"
+#include "platform/kernel32.h"
+#include "test_hooks.h"
 #include "temp_folder.h"
 
 namespace {

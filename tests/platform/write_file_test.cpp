@@ -10,9 +10,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "kernel32.h"
-#include "posix/handle_encoding.h"
-#include "posix/test_hooks.h"
+#include "platform/kernel32.h"
+#include "platform/posix/handle_encoding.h"
+#include "test_hooks.h"
 #include "temp_folder.h"
 
 namespace {

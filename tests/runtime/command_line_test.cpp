@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/test_hooks.h"
+#include "test_hooks.h"
 #include "runtime/memory_manager.h"
 
 namespace {

@@ -1,19 +1,16 @@
-// GetCommandLineA: the process arguments joined into one command line, or
-// the line a test put in place of it.
+// GetCommandLineA: the process arguments joined into one command line.
 #include "command_line.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "kernel32_declarations.h"
-#include "test_hooks.h"
 
 namespace {
 
 int recordedCount = 0;
 char** recordedArguments = nullptr;
-char* joinedLine = nullptr;    // built on first use from the recorded arguments
-char* overrideLine = nullptr;  // set by a test; wins over joinedLine
+char* joinedLine = nullptr;  // built on first use from the recorded arguments
 char emptyLine[1] = {0};
 
 bool NeedsQuotes(const char* argument) {
@@ -83,14 +80,7 @@ void RecordArguments(int argc, char** argv) {
 
 }  // namespace platform
 
-void PlatformSetCommandLine(const char* commandLine) {
-    std::free(overrideLine);
-    overrideLine = nullptr;
-    if (commandLine) overrideLine = strdup(commandLine);
-}
-
 LPSTR WINAPI GetCommandLineA() {
-    if (overrideLine) return overrideLine;
     if (!joinedLine && recordedArguments)
         joinedLine = platform::JoinCommandLine(recordedCount, recordedArguments);
     // Without recorded arguments, or without memory to join them, the tool

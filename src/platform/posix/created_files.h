@@ -1,5 +1,5 @@
-// Which descriptors CreateFileA opened, so that the file-write test hooks
-// can tell a file from a standard handle, and the type each one has.
+// Which descriptors CreateFileA opened, and the type each one has, which
+// GetFileType answers without asking the file system again.
 #pragma once
 
 #include <sys/types.h>
@@ -7,8 +7,6 @@
 #include "kernel32_declarations.h"
 
 namespace platform {
-
-bool IsCreatedFile(int fd);
 
 // FILE_TYPE_UNKNOWN for a descriptor that CreateFileA did not open.
 DWORD CreatedFileType(int fd);

@@ -15,11 +15,8 @@
 #include "errno_mapping.h"
 #include "handle_encoding.h"
 #include "kernel32_declarations.h"
-#include "test_hooks.h"
 
 namespace {
-
-DWORD injectedCreateError = 0;
 
 // Per descriptor number, grown on demand: 0 when CreateFileA did not open
 // it, otherwise its file type, which cannot change while it stays open.
@@ -33,7 +30,7 @@ void MarkCreated(int fd, DWORD fileType) {
         int capacity = createdCapacity ? createdCapacity : 64;
         while (capacity <= fd) capacity *= 2;
         void* grown = std::realloc(createdFlags, static_cast<std::size_t>(capacity));
-        if (!grown) return;  // the hooks then treat it as a standard handle
+        if (!grown) return;  // GetFileType then asks the file system
         createdFlags = static_cast<unsigned char*>(grown);
         std::memset(createdFlags + createdCapacity, 0, static_cast<std::size_t>(capacity - createdCapacity));
         createdCapacity = capacity;
@@ -80,26 +77,17 @@ int AboveStandardDescriptors(int fd, bool inheritable) {
 
 namespace platform {
 
-bool IsCreatedFile(int fd) {
-    return CreatedFileType(fd) != FILE_TYPE_UNKNOWN;
-}
-
 DWORD CreatedFileType(int fd) {
     return fd >= 0 && fd < createdCapacity ? createdFlags[fd] : FILE_TYPE_UNKNOWN;
 }
 
 }  // namespace platform
 
-void PlatformFailCreateFile(DWORD code) {
-    injectedCreateError = code;
-}
-
 HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                           LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                           DWORD flagsAndAttributes, HANDLE templateFile) {
     (void)flagsAndAttributes;
     (void)templateFile;
-    if (injectedCreateError != 0) return Fail(injectedCreateError);
     if (!fileName) return Fail(ERROR_INVALID_PARAMETER);
 
     int flags;

@@ -1,6 +1,6 @@
 // The process entry of the Linux build: prepare the platform layer, then
 // enter the tool, which ends the process itself.
-#include "test_hooks.h"
+#include "platform_start.h"
 
 extern "C" void ProcessEntry();
 

@@ -1,39 +1,15 @@
 // WriteFile: the whole buffer to the descriptor, waiting where Windows
-// would block, and the file-write fault hooks.
+// would block.
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include "created_files.h"
 #include "errno_mapping.h"
 #include "handle_encoding.h"
 #include "kernel32_declarations.h"
-#include "test_hooks.h"
 
 namespace {
-
-enum class WriteFault { None, Fail, Shorten };
-
-WriteFault fault = WriteFault::None;
-DWORD faultCode = 0;
-long faultCall = 0;      // 0: every call
-long fileWriteCalls = 0; // WriteFile calls on created files since the hook was set
-
-void SetFault(WriteFault kind, DWORD code, long call) {
-    fault = kind;
-    faultCode = code;
-    faultCall = call;
-    fileWriteCalls = 0;
-}
-
-// The fault that applies to this call, counting it when it goes to a file.
-WriteFault FaultFor(int fd) {
-    if (fault == WriteFault::None || !platform::IsCreatedFile(fd)) return WriteFault::None;
-    ++fileWriteCalls;
-    if (faultCall != 0 && fileWriteCalls != faultCall) return WriteFault::None;
-    return fault;
-}
 
 // A descriptor left non-blocking by whoever started us would fail with
 // EAGAIN where a Windows handle blocks; wait until it takes more.
@@ -51,14 +27,6 @@ bool IsOpen(int fd) {
 
 }  // namespace
 
-void PlatformFailFileWrites(DWORD code, long call) {
-    SetFault(code == 0 ? WriteFault::None : WriteFault::Fail, code, call);
-}
-
-void PlatformShortenFileWrites(long call) {
-    SetFault(WriteFault::Shorten, 0, call);
-}
-
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                       LPOVERLAPPED overlapped) {
     DWORD dummy;
@@ -73,14 +41,6 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
     if (overlapped) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
-    }
-
-    switch (FaultFor(fd)) {
-    case WriteFault::Fail:
-        SetLastError(faultCode);
-        return FALSE;
-    case WriteFault::Shorten: bytesToWrite /= 2; break;
-    case WriteFault::None: break;
     }
 
     const char* data = static_cast<const char*>(buffer);

@@ -1,5 +1,6 @@
-// The memory routines that the compiler calls for block copies and fills,
-// for the Windows build, which links no C runtime.
+// The memory routines that the compiler and the platform layer call for
+// block copies, fills and comparisons, for the builds that link no C
+// library: the Windows build, and the Linux build without the C library.
 #include <cstddef>
 
 extern "C" {

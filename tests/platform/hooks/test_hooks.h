@@ -1,7 +1,11 @@
-// Hooks of the POSIX stand-in that tests use to put the tool into
-// situations that are hard to make for real. Each hook is also reachable
-// through an environment variable read once by PlatformStart, so that the
-// black-box tests can drive the real binary:
+// The test hooks of the POSIX layer: they put the tool into situations that
+// are hard to make for real. They live only in test binaries (the platform
+// and run-time unit tests, the harness's echo program, the fault driver and
+// mkkonv-with-test-hooks), linked with -Wl,--wrap on the few kernel32
+// functions they intercept (see wrapped_calls.h); the shipped tool has none
+// of them. Each hook is also reachable through an environment variable,
+// read by PlatformStart in those binaries, so that the black-box tests can
+// drive a real binary:
 //   MKKONV_TEST_COMMAND_LINE   the exact command line GetCommandLineA returns
 //                              (set but empty: the empty command line)
 //   MKKONV_TEST_FAIL_GLOBALALLOC=n   the n-th GlobalAlloc request (from 1) fails
@@ -22,14 +26,11 @@
 // (/dev/full, a closed pipe).
 #pragma once
 
-#include "kernel32_declarations.h"
+#include "platform/kernel32.h"
+#include "platform/posix/platform_start.h"
 
-// Records the process arguments, ignores SIGPIPE and SIGXFSZ (a failed
-// write then reports an error code instead of ending the process) and
-// applies the environment hooks; the POSIX main calls it before the tool's
-// entry. Calling it again records the new arguments; hooks whose variable
-// is absent keep their state.
-void PlatformStart(int argc, char** argv);
+// With the hooks linked in, PlatformStart also applies the environment
+// hooks after its own work; hooks whose variable is absent keep their state.
 
 // Replaces what GetCommandLineA returns; nullptr goes back to the joined argv.
 void PlatformSetCommandLine(const char* commandLine);

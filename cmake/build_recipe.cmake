@@ -1,0 +1,96 @@
+# The product's build recipe, set once: the optimisation level, the compile
+# options of every product library (mkkonv_product_options, linked PRIVATE
+# so that they stay out of tests and benchmarks), and the link recipe of the
+# tool (mkkonv_link_like_tool), which every binary that has to be linked as
+# the tool is uses. Nothing here may depend on a distribution's compiler
+# defaults: stack protector, fortified headers, control-flow protection and
+# PIE are turned off explicitly, after whatever CFLAGS/CXXFLAGS brought in.
+
+if(NOT WIN32)
+  # The Linux tool without the C library: it starts as fast as a program
+  # with no dynamic loader can. Unit tests always link the C library, and a
+  # sanitizer's run-time library needs it, so instrumented builds use it.
+  option(MKKONV_LINUX_FREESTANDING "Link the Linux mkkonv without the C library" OFF)
+  if(MKKONV_LINUX_FREESTANDING AND
+     "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "-fsanitize")
+    message(STATUS "mkkonv: sanitizers need the C library; MKKONV_LINUX_FREESTANDING ignored")
+    set(MKKONV_LINUX_FREESTANDING OFF)
+  endif()
+endif()
+
+# One optimisation level for every configuration that optimises; the
+# product options carry none of their own.
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+set(MKKONV_OPTIMIZATION -O2)
+foreach(lang C CXX)
+  set(CMAKE_${lang}_FLAGS_RELEASE "${MKKONV_OPTIMIZATION} -DNDEBUG")
+endforeach()
+
+# No exceptions, no RTTI, frames kept so that failure reports can walk the
+# frame chain, no unwind tables, x87 arithmetic, and no build path in the
+# objects so that two builds of one commit are identical.
+add_library(mkkonv_product_options INTERFACE)
+target_compile_options(mkkonv_product_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
+  -fno-omit-frame-pointer -fno-optimize-sibling-calls
+  -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -fno-stack-protector -fno-stack-clash-protection -fcf-protection=none -U_FORTIFY_SOURCE
+  -fno-strict-aliasing -fno-pie -mno-sse -mfpmath=387
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+  -ffile-prefix-map=${CMAKE_BINARY_DIR}/=
+  -Wall -Wextra)
+if(WIN32)
+  target_compile_options(mkkonv_product_options INTERFACE -mno-stack-arg-probe -ffreestanding)
+endif()
+
+# The code that stands in for a C library (the memory routines, the Linux
+# system-call layer): no builtins and no loop-to-call rewriting, since
+# these are the functions such calls would go to.
+add_library(mkkonv_freestanding_options INTERFACE)
+target_compile_options(mkkonv_freestanding_options INTERFACE
+  -ffreestanding -fno-builtin -fno-tree-loop-distribute-patterns)
+
+# mkkonv_link_like_tool(<target> [FLOOR ENTRY <symbol>])
+# Links <target> as the tool is linked: its own entry point, no C library
+# (on Linux when MKKONV_LINUX_FREESTANDING is on), a fixed base, no time
+# stamp, a fixed build-id, and the symbol table kept, so that an address
+# means the same function on every run and in every build of a commit.
+# The platform's freestanding objects (the global property
+# MKKONV_FREESTANDING_OBJECTS) come with it, and the target's own sources
+# get the product's compile options. FLOOR is for the minimal programs of the benchmarks: always
+# without the C library, with the given entry, and without those objects.
+function(mkkonv_link_like_tool target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "FLOOR" "ENTRY" "")
+  if(NOT arg_FLOOR)
+    # Its own sources are built as the product's are: a driver in the
+    # tool's place needs the same frames and the same freedom from the C
+    # library's run-time checks.
+    get_property(objects GLOBAL PROPERTY MKKONV_FREESTANDING_OBJECTS)
+    target_link_libraries(${target} PRIVATE mkkonv_product_options ${objects})
+  endif()
+  if(WIN32)
+    if(NOT arg_ENTRY)
+      set(arg_ENTRY ProcessEntry)
+    endif()
+    target_link_options(${target} PRIVATE
+      -nostdlib -mconsole
+      -Wl,-e,_${arg_ENTRY}
+      -Wl,--image-base,0x400000
+      -Wl,--disable-dynamicbase
+      -Wl,--disable-reloc-section
+      -Wl,--no-insert-timestamp
+      -Wl,--major-subsystem-version,4)
+    target_link_libraries(${target} PRIVATE kernel32 gcc)
+  else()
+    target_link_options(${target} PRIVATE -no-pie -Wl,--build-id=sha1)
+    if(arg_FLOOR OR MKKONV_LINUX_FREESTANDING)
+      target_link_options(${target} PRIVATE -nostdlib -static -Wl,-z,noseparate-code)
+      if(arg_ENTRY)
+        target_link_options(${target} PRIVATE -Wl,-e,${arg_ENTRY})
+      endif()
+      target_link_libraries(${target} PRIVATE gcc)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,48 @@
+"""A header of the POSIX layer (src/platform/posix/) or of the Linux C
+library replacement (src/platform/linux_freestanding/) is included only by
+that layer and by its tests (tests/platform/): everything above reaches the
+platform through platform/kernel32.h alone, which also exists on Windows.
+
+Run by CTest with MKKONV_SOURCE_DIR in the environment."""
+
+import os
+import re
+
+import pytest
+
+SOURCE = os.environ["MKKONV_SOURCE_DIR"]
+INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+
+# Folder of the layer -> the folders allowed to include its headers.
+LAYERS = {
+    "platform/posix": ["src/platform/posix", "tests/platform"],
+    "platform/linux_freestanding": ["src/platform/linux_freestanding"],
+}
+
+
+def sources():
+    for top in ("src", "tests", "bench"):
+        for folder, _, names in os.walk(os.path.join(SOURCE, top)):
+            for name in names:
+                if name.endswith((".h", ".c", ".cpp")):
+                    yield os.path.relpath(os.path.join(folder, name), SOURCE)
+
+
+def includes(path):
+    with open(os.path.join(SOURCE, path), "rb") as f:
+        return [m.group(1).decode() for m in INCLUDE.finditer(f.read())]
+
+
+@pytest.mark.parametrize("layer", sorted(LAYERS))
+def test_layer_headers_stay_inside(layer):
+    allowed = LAYERS[layer]
+    offenders = [f"{path}: {header}" for path in sources()
+                 if not any(path.startswith(a + "/") for a in allowed)
+                 for header in includes(path) if header.startswith(layer + "/")]
+    assert offenders == []
+
+
+def test_the_check_sees_the_includes():
+    # The tests of the layer do include its headers: the scan finds them.
+    assert any(h.startswith("platform/posix/") for p in sources()
+               if p.startswith("tests/platform/") for h in includes(p))
