@@ -65,7 +65,8 @@ def test_read_only_file_system(runner, target):
     assert ends_in_report(LINES, message)(r.stdout), r.stdout
 
 
-@pytest.mark.only_on("linux", reason="Wine ends on SIGXFSZ instead of failing the write")
+@pytest.mark.only_on("linux", reason="the limit reaches Wine's own processes (its server), which "
+                     "end by SIGXFSZ instead of seeing the write fail")
 def test_file_size_limit(runner):
     # The limit lets the first 100 bytes in; the write of the rest fails.
     # Standard output goes to a pipe, which no size limit applies to.

@@ -35,7 +35,8 @@ def test_stack_overflow_with_output_to_a_file(runner, driver):
     assert report(257).match(r.stdout), r.stdout[:300]
 
 
-@pytest.mark.only_on("linux", reason="under Wine a terminal is the console of Wine, not the tool's handle")
+@pytest.mark.only_on("linux", reason="Wine takes a terminal for its console and adds escape sequences "
+                     "of its own to what the tool writes")
 def test_stack_overflow_with_output_to_a_terminal(runner, driver):
     r, seen = run_on_terminal(runner, program=driver, args=["recurse"])
     assert r.status == 217

@@ -69,7 +69,8 @@ def test_bytes_1_to_255_as_arguments(runner):
     assert (r.status, r.stdout) == (0, USAGE) or (r.status == 217 and r.stdout.endswith(b"\r\n\r\n"))
 
 
-@pytest.mark.only_on("linux", reason="under Wine a terminal is the console of Wine, not the tool's handle")
+@pytest.mark.only_on("linux", reason="Wine takes a terminal for its console and adds escape sequences "
+                     "of its own to what the tool writes")
 def test_standard_output_a_terminal(runner):
     r, seen = run_on_terminal(runner, args=ARGS)
     assert (r.status, seen, r.konv, r.stderr) == (0, LINES, LINE, b"")
@@ -79,8 +80,8 @@ def test_many_runs_at_once_on_one_dokwan(runner, target):
     """Each run either writes its line or finds the file held by another and
     fails with "Access denied" before touching it; konv.bat is never a mix,
     only empty (just opened) or one complete line."""
-    sizes = [(100 + 7 * i, 120 + 11 * i) for i in range(16 if target == "linux" else 8)]
-    rounds = 10 if target == "linux" else 3
+    sizes = [(100 + 7 * i, 120 + 11 * i) for i in range(16)]
+    rounds = 10
     lines = {batch_line_mm(*size) for size in sizes}
     with tempfile.TemporaryDirectory(prefix="mkkonv-concurrent-") as shared:
         drive_c = runner._drive_c(shared)
