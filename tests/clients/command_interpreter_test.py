@@ -9,19 +9,18 @@ the install folder (the quoted folder name with its blank resolved), that it
 received the batch line byte for byte, and that its arguments carry every
 switch with the run's point values.
 
-Usage: command_interpreter_test.py --target win32 --binary mkkonv.exe
-       --launcher launcher.exe --standin gswin32.exe
 """
 
 import os
 import shutil
-import sys
-import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import clients  # noqa: E402
-from clients import (PROGRAM_PATH, Tally, batch_line, split_all_ordinary,  # noqa: E402
-                     split_program_first)
+import pytest
+
+from expected import PROGRAM_PATH, batch_line, convert_size
+from tool import _differ, run_quietly, wine_env
+from windows_split import split_all_ordinary, split_program_first
+
+pytestmark = pytest.mark.only_on("win32", reason="the command interpreter of the Wine prefix")
 
 STANDIN_STATUS = 42
 
@@ -88,12 +87,12 @@ class StandIn:
 def check_size(runner, standin, scratch, size, notes):
     width_pt, height_pt = size[3], size[4]
     line = batch_line(width_pt, height_pt)
-    result, problems = clients.convert_size(runner, size)
+    result, problems = convert_size(runner, size)
     if problems:
         return ["mkkonv.exe did not write the expected konv.bat:"] + problems
 
-    status, stdout, stderr = clients.run_quietly(
-        ["wine", "cmd", "/c", "c:\\dokwan\\konv.bat"], scratch, clients.wine_env(runner.prefix))
+    status, stdout, stderr = run_quietly(
+        ["wine", "cmd", "/c", "c:\\dokwan\\konv.bat"], scratch, wine_env(runner.prefix))
     recorded = standin.take_record()
     if recorded is None:
         return [f"gswin32.exe was not started; cmd exit status {status}, "
@@ -105,7 +104,7 @@ def check_size(runner, standin, scratch, size, notes):
     if module.lower() != PROGRAM_PATH + b".exe":
         problems.append(f"gswin32.exe ran from {module!r}, not from {PROGRAM_PATH + b'.exe'!r}")
     if command_line != line:
-        problems.append(clients.differs("gswin32.exe's command line", line, command_line))
+        problems.append(differs("gswin32.exe's command line", line, command_line))
 
     # What the program receives as arguments, as Windows' C run-time splits
     # a command line: the program word resolved to the install path, then
@@ -131,26 +130,16 @@ def check_size(runner, standin, scratch, size, notes):
     return problems
 
 
-def main():
-    options, runner = clients.options_and_runner()
-    if runner.target != "win32" or not options.standin:
-        print("command_interpreter_test.py runs the Windows build only (--target win32 "
-              "--standin gswin32.exe)")
-        sys.exit(2)
-    tally = Tally()
+@pytest.fixture(scope="module")
+def placed_standin(runner, standin):
+    with StandIn(runner.prefix, standin) as placed:
+        yield placed
+
+
+@pytest.mark.parametrize("size", SIZES, ids=[size[0] for size in SIZES])
+def test_konv_bat_starts_the_interpreter_with_its_line(runner, placed_standin, size, tmp_path):
     notes = set()
-    with StandIn(runner.prefix, options.standin) as standin, \
-            tempfile.TemporaryDirectory(prefix="mkkonv-cmd-") as scratch:
-        for size in SIZES:
-            try:
-                problems = check_size(runner, standin, scratch, size, notes)
-            except (RuntimeError, OSError) as error:
-                problems = [f"could not run: {error}"]
-            tally.record(size[0], problems)
+    problems = check_size(runner, placed_standin, str(tmp_path), size, notes)
     for note in sorted(notes):
         print("note: " + note)
-    tally.finish()
-
-
-if __name__ == "__main__":
-    main()
+    assert not problems, "\n".join(problems)

@@ -10,20 +10,16 @@ driver and in start-up after the driver's call. Under Wine, the same run
 with Wine's exception trace on shows that the exception really was the
 floating-point invalid operation (0xC0000090), taken at the report's
 address.
-
-Usage: fault_road_test.py --target linux|win32 --binary ... [--launcher ...]
 """
 
-import os
 import re
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import clients  # noqa: E402
-from clients import START_UP, SUFFIX, Tally, expect_functions, failure_report  # noqa: E402
-from harness import ABSENT, ANY, Case  # noqa: E402
+import pytest
 
-REPORT = failure_report(b"Invalid floating point operation", frames=3)
+from expected import START_UP, SUFFIX, expect_functions, report
+from tool import ABSENT, ANY, Case, assert_case, cases
+
+REPORT = report(b"Invalid floating point operation", 3)
 SYMBOLS = expect_functions("RoundToInteger", "RoundToInteger", "MillimetresToPoints",
                            "RunConversion", START_UP)
 
@@ -46,24 +42,18 @@ def trapped_at_report_address(result, runner):
 
 
 CASES = [
-    Case("width 757584509 mm", args=["757584509" + SUFFIX, "297" + SUFFIX],
+    Case("width 757584509 mm", args=[b"757584509" + SUFFIX, b"297" + SUFFIX],
          stdout=REPORT, status=217, konv=ABSENT, then=SYMBOLS),
-    Case("height 757584509 mm", args=["297" + SUFFIX, "757584509" + SUFFIX],
+    Case("height 757584509 mm", args=[b"297" + SUFFIX, b"757584509" + SUFFIX],
          stdout=REPORT, status=217, konv=ABSENT, then=SYMBOLS),
     Case("width 757584509 mm, Wine's exception trace", targets=("win32",),
-         args=["757584509" + SUFFIX, "297" + SUFFIX], env={"WINEDEBUG": "+seh"},
+         why="Wine's own exception trace",
+         args=[b"757584509" + SUFFIX, b"297" + SUFFIX], env={"WINEDEBUG": "+seh"},
          stdout=REPORT, stderr=ANY, status=217, konv=ABSENT,
          then=trapped_at_report_address),
 ]
 
 
-def main():
-    _, runner = clients.options_and_runner()
-    tally = Tally()
-    cases = clients.cases_for(runner, CASES)
-    tally.add_failed(clients.run_cases(runner, cases), len(cases))
-    tally.finish()
-
-
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("case", cases(CASES))
+def test_case(runner, case):
+    assert_case(runner, case)

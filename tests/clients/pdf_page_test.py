@@ -11,19 +11,19 @@ interpreter no longer has; the test defines it as a no-op with one more
 `-c ... -f` right before that switch (not before the device switches: code
 run before them would open the default, display device first).
 
-Usage: pdf_page_test.py --target linux|win32 --binary ... [--launcher ...]
 """
 
 import os
 import re
 import shutil
-import sys
 import tempfile
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import clients  # noqa: E402
-from clients import PROGRAM_PATH, Tally, split_program_first  # noqa: E402
+import pytest
+
+from expected import PROGRAM_PATH, convert_size, numbers
+from tool import run_quietly
+from windows_split import split_program_first
 
 # (name, width mm, height mm, width pt, height pt)
 SIZES = [
@@ -69,13 +69,13 @@ def page_boxes(pdf):
     boxes = []
     for text in texts:
         for box in re.finditer(rb"/MediaBox\s*\[([^\]]*)\]", text):
-            boxes.append(clients.numbers(box.group(1)))
+            boxes.append(numbers(box.group(1)))
     return boxes
 
 
 def check_size(runner, size):
     width_pt, height_pt = size[3], size[4]
-    result, problems = clients.convert_size(runner, size)
+    result, problems = convert_size(runner, size)
     if problems:
         return ["the tool did not write the expected konv.bat:"] + problems
 
@@ -83,7 +83,7 @@ def check_size(runner, size):
         with open(os.path.join(folder, "temp.ps"), "wb") as f:
             f.write(PAGE)
         argv = interpreter_command(result.konv, folder)
-        status, stdout, stderr = clients.run_quietly(argv, folder)
+        status, stdout, stderr = run_quietly(argv, folder)
         pdf_path = os.path.join(folder, "temp.pdf")
         if status != 0 or not os.path.exists(pdf_path):
             return [f"{b' '.join(argv)!r} ended with status {status}: {stdout + stderr!r}"]
@@ -98,20 +98,8 @@ def check_size(runner, size):
     return []
 
 
-def main():
-    _, runner = clients.options_and_runner()
-    if shutil.which("gs") is None:
-        print("gs is not installed (scripts/setup installs it)")
-        sys.exit(1)
-    tally = Tally()
-    for size in SIZES:
-        try:
-            problems = check_size(runner, size)
-        except (RuntimeError, OSError, ValueError) as error:
-            problems = [f"could not run: {error}"]
-        tally.record(size[0], problems)
-    tally.finish()
-
-
-if __name__ == "__main__":
-    main()
+@pytest.mark.skipif(shutil.which("gs") is None, reason="gs is not installed (scripts/setup installs it)")
+@pytest.mark.parametrize("size", SIZES, ids=[size[0] for size in SIZES])
+def test_page_size_reaches_the_pdf(runner, size):
+    problems = check_size(runner, size)
+    assert not problems, "\n".join(problems)

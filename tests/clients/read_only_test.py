@@ -13,9 +13,7 @@ The Windows build runs under Wine in a prefix of the user's own, made for
 this test from the shared prefix: Wine refuses a prefix that belongs to
 someone else.
 
-Exits with 77 (skipped), printing why, where rights cannot be dropped.
-
-Usage: read_only_test.py --target linux|win32 --binary ... [--launcher ...]
+Skipped, with the reason, where rights cannot be dropped.
 """
 
 import contextlib
@@ -24,26 +22,24 @@ import os
 import pwd
 import shutil
 import subprocess
-import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import clients  # noqa: E402
-from clients import (SKIPPED, START_UP, SUFFIX, Tally, batch_line,  # noqa: E402
-                     expect_functions, failure_report, report_lines)
-from harness import UNCHANGED, Case, LinuxRunner, WineRunner  # noqa: E402
+import pytest
+
+from expected import START_UP, SUFFIX, batch_line, conversion_output, expect_functions, report
+from tool import UNCHANGED, Case, LinuxRunner, WineRunner, run_case, wine_env
 
 USER = "nobody"
 OLD = b"old content\r\n"
-ARGS = ["210" + SUFFIX, "297" + SUFFIX]
-LINES = report_lines("210", "297", 595, 842)
+ARGS = [b"210" + SUFFIX, b"297" + SUFFIX]
+LINES = conversion_output(b"210", b"297", 595, 842)
 
 # (case, konv.bat read-only)
 CASES = [
     (Case("writable konv.bat, unprivileged", args=ARGS, before=OLD, stdout=LINES,
           status=0, konv=batch_line(595, 842)), False),
     (Case("read-only konv.bat, unprivileged", args=ARGS, before=OLD,
-          stdout=LINES + failure_report(b"Access denied", frames=2), status=217,
+          stdout=LINES + report(b"Access denied", 2), status=217,
           konv=UNCHANGED,
           then=expect_functions("WriteBatchFile", "WriteBatchFile", "RunConversion",
                                 START_UP)), True),
@@ -125,15 +121,13 @@ def copy_program(path, folder):
     return copy
 
 
-def main():
-    _, runner = clients.options_and_runner()
+@pytest.fixture(scope="module")
+def unprivileged(runner):
+    """(runner, command prefix, environment, uid, gid) for runs as USER."""
     try:
         prefix, uid, gid = dropping_command()
     except Skip as reason:
-        print(f"skipped: {reason}")
-        sys.exit(SKIPPED)
-
-    tally = Tally()
+        pytest.skip(str(reason))
     base = tempfile.mkdtemp(prefix="mkkonv-unprivileged-")
     extra_env = {}
     try:
@@ -143,38 +137,35 @@ def main():
             os.mkdir(home)
             os.chown(home, uid, gid)
             user_prefix = make_wine_prefix(base, runner.prefix, uid, gid)
-            shared = runner
-            runner = WineRunner(copy_program(shared.binary, base),
-                                copy_program(shared.launcher, base))
-            runner.prefix = user_prefix
+            own = WineRunner(copy_program(runner.binary, base), copy_program(runner.launcher, base))
+            own.prefix = user_prefix
             extra_env = {"HOME": home, "USER": USER, "WINEPREFIX": user_prefix}
         else:
-            runner = LinuxRunner(copy_program(runner.binary, base))
-
-        for case, read_only in CASES:
-            @contextlib.contextmanager
-            def as_user(drive_c, scratch, read_only=read_only):
-                for folder in (scratch, os.path.dirname(drive_c), drive_c):
-                    if os.path.isdir(folder):
-                        os.chmod(folder, 0o755)
-                dokwan = os.path.join(drive_c, "dokwan")
-                chown_tree(dokwan, uid, gid)
-                os.chmod(os.path.join(dokwan, "konv.bat"), 0o444 if read_only else 0o644)
-                yield
-
-            problems = clients.run_case_with(runner, case, around=as_user,
-                                             wrap_argv=lambda argv: prefix + argv,
-                                             extra_env=extra_env)
-            tally.record(case.name, problems)
+            own = LinuxRunner(copy_program(runner.binary, base))
+        yield own, prefix, extra_env, uid, gid
     finally:
         if runner.target == "win32" and extra_env:
-            env = clients.wine_env(extra_env["WINEPREFIX"])
+            env = wine_env(extra_env["WINEPREFIX"])
             env.update(extra_env)
             subprocess.run(prefix + ["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(base, ignore_errors=True)
-    tally.finish()
 
 
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("case, read_only", CASES, ids=[case.name for case, _ in CASES])
+def test_case(unprivileged, case, read_only):
+    runner, prefix, extra_env, uid, gid = unprivileged
+
+    @contextlib.contextmanager
+    def as_user(drive_c, scratch):
+        for folder in (scratch, os.path.dirname(drive_c), drive_c):
+            if os.path.isdir(folder):
+                os.chmod(folder, 0o755)
+        dokwan = os.path.join(drive_c, "dokwan")
+        chown_tree(dokwan, uid, gid)
+        os.chmod(os.path.join(dokwan, "konv.bat"), 0o444 if read_only else 0o644)
+        yield
+
+    problems = run_case(runner, case, around=as_user, wrap_argv=lambda argv: prefix + argv,
+                        env=extra_env)
+    assert not problems, "\n".join(problems)

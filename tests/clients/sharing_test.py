@@ -6,9 +6,6 @@ hold_file.py with the Linux build's lock rule for the Linux build. The
 tool's open must fail with code 5, "Access denied", reported after both
 report lines from the open's check in the batch writer, exit status 217,
 and konv.bat must keep its old content, size and time.
-
-Usage: sharing_test.py --target linux|win32 --binary ... [--launcher ...]
-       --holder hold_file.exe|hold_file.py
 """
 
 import contextlib
@@ -16,11 +13,10 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import clients  # noqa: E402
-from clients import (START_UP, SUFFIX, Tally, expect_functions,  # noqa: E402
-                     failure_report, report_lines)
-from harness import UNCHANGED, Case, windows_path  # noqa: E402
+import pytest
+
+from expected import START_UP, conversion_output, expect_functions, report
+from tool import UNCHANGED, Case, assert_case, wait_for_file, windows_path, wine_env
 
 OLD = b"old content, longer than a line\r\nand a second one\r\n"
 
@@ -48,7 +44,7 @@ class Holder:
         if self.runner.target == "win32":
             argv = ["wine", self.holder, "c:\\dokwan\\konv.bat", self.access, self.share,
                     windows_path(ready), windows_path(release)]
-            env = clients.wine_env(self.runner.prefix)
+            env = wine_env(self.runner.prefix)
         else:
             argv = [sys.executable, self.holder, os.path.join(drive_c, "dokwan", "konv.bat"),
                     self.access, self.share, ready, release]
@@ -58,7 +54,7 @@ class Holder:
             process = subprocess.Popen(argv, cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                                        stdout=log, stderr=log)
         try:
-            if not clients.wait_for_file(ready, process):
+            if not wait_for_file(ready, process):
                 process.kill()
                 process.wait()
                 with open(log_path, "rb") as f:
@@ -76,26 +72,13 @@ class Holder:
                 self.output = f.read()
 
 
-def main():
-    options, runner = clients.options_and_runner()
-    if not options.holder:
-        print("sharing_test.py needs --holder")
-        sys.exit(2)
-    expected = (report_lines("210", "297", 595, 842)
-                + failure_report(b"Access denied", frames=2))
-    tally = Tally()
-    for name, access, share in HOLDS:
-        case = Case(name, args=["210" + SUFFIX, "297" + SUFFIX], before=OLD,
-                    stdout=expected, status=217, konv=UNCHANGED,
-                    then=expect_functions("WriteBatchFile", "WriteBatchFile",
-                                          "RunConversion", START_UP))
-        holder = Holder(runner, options.holder, access, share)
-        problems = clients.run_case_with(runner, case, around=holder.around)
-        if holder.status != 0:
-            problems.append(f"the helper ended with status {holder.status}: {holder.output!r}")
-        tally.record(name, problems)
-    tally.finish()
-
-
-if __name__ == "__main__":
-    main()
+@pytest.mark.parametrize("access, share", [(a, s) for _, a, s in HOLDS],
+                         ids=[name for name, _, _ in HOLDS])
+def test_held_konv_bat_is_access_denied(runner, holder, access, share):
+    case = Case("held", args=["210.0000", "297.0000"], before=OLD,
+                stdout=conversion_output(b"210", b"297", 595, 842) + report(b"Access denied", 2),
+                status=217, konv=UNCHANGED,
+                then=expect_functions("WriteBatchFile", "WriteBatchFile", "RunConversion", START_UP))
+    hold = Holder(runner, holder, access, share)
+    assert_case(runner, case, around=hold.around)
+    assert hold.status == 0, f"the helper ended with status {hold.status}: {hold.output!r}"

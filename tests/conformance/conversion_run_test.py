@@ -1,12 +1,11 @@
 """The usage run and the conversion run, end to end: standard output, exit
 status and konv.bat byte for byte."""
 
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import ABSENT, UNCHANGED, Case, check, main  # noqa: E402
-from expected import USAGE, batch_line, conversion_output  # noqa: E402
+import pytest
+
+from tool import ABSENT, UNCHANGED, Case, check, assert_case, cases
+from expected import USAGE, batch_line, conversion_output
 
 OLD = b"echo old konv.bat\r\n"
 
@@ -42,7 +41,8 @@ CASES = [
     usage("blanks only", command_line=b"   \t "),
     # The count of -1. Wine puts the program path in place of an empty
     # command line, so there only the Linux build can be given one.
-    usage("empty command line", command_line=b"", targets=("linux",)),
+    usage("empty command line", command_line=b"", targets=("linux",),
+          why="Wine puts the program path in place of an empty command line"),
 
     conversion("A4 portrait", b"210", b"297", 595, 842, args=["210.0000", "297.0000"]),
     Case("A4 portrait, the whole file", args=["210.0000", "297.0000"],
@@ -69,5 +69,6 @@ CASES = [
                args=REPEATED_ARGS, then=same_again),
 ]
 
-if __name__ == "__main__":
-    main(CASES)
+@pytest.mark.parametrize("case", cases(CASES))
+def test_case(runner, case):
+    assert_case(runner, case)

@@ -4,12 +4,11 @@ is read gives the conversion of its value (or, for a value too large to
 convert, the point failure); one that is not gives the invalid-integer
 report quoting it."""
 
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import UNCHANGED, Case, main  # noqa: E402
-from expected import (FAILED, INVALID_INTEGER_AT, POINT_FAILURE_AT, SUFFIX, at,  # noqa: E402
+import pytest
+
+from tool import UNCHANGED, Case, assert_case, cases
+from expected import (FAILED, INVALID_INTEGER_AT, POINT_FAILURE_AT, SUFFIX, at,
                       batch_line, conversion_output, invalid_integer_report,
                       point_failure_report, points)
 
@@ -79,21 +78,23 @@ def quoted(text):
 def row_case(text, value, on_wine):
     line = b"mkkonv " + quoted(text) + b" 297" + SUFFIX
     targets = ("linux", "win32") if on_wine else ("linux",)
+    why = "the Wine rows take each branch of the reader once; this one differs only in data"
     name = f"{text!r} -> {'invalid' if value is INVALID else value}"
     if value is INVALID:
         return Case(name, command_line=line, before=OLD, stdout=invalid_integer_report(text),
-                    status=217, konv=UNCHANGED, targets=targets,
+                    status=217, konv=UNCHANGED, targets=targets, why=why,
                     then=at(INVALID_INTEGER_AT, same_as="invalid integer"))
     width_pt = points(value)
     if width_pt is FAILED:
         return Case(name, command_line=line, before=OLD, stdout=point_failure_report(),
-                    status=217, konv=UNCHANGED, targets=targets, then=at(POINT_FAILURE_AT))
+                    status=217, konv=UNCHANGED, targets=targets, why=why, then=at(POINT_FAILURE_AT))
     return Case(name, command_line=line,
                 stdout=conversion_output(text, HEIGHT_TEXT, width_pt, HEIGHT_PT),
-                status=0, konv=batch_line(width_pt, HEIGHT_PT), targets=targets)
+                status=0, konv=batch_line(width_pt, HEIGHT_PT), targets=targets, why=why)
 
 
 CASES = [row_case(*row) for row in ROWS]
 
-if __name__ == "__main__":
-    main(CASES)
+@pytest.mark.parametrize("case", cases(CASES))
+def test_case(runner, case):
+    assert_case(runner, case)

@@ -2,17 +2,16 @@
 written, the exit status, konv.bat, and the function each address of the
 report lies in."""
 
-import os
 import re
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import ABSENT, KONV_FOLDER, NO_DOKWAN, UNCHANGED, Case, main  # noqa: E402
-from expected import (BATCH_FAILURE_AT, BATCH_FAILURE_FRAMES, INVALID_INTEGER_AT,  # noqa: E402
+import pytest
+
+from tool import ABSENT, KONV_FOLDER, NO_DOKWAN, UNCHANGED, Case, assert_case, cases
+from expected import (BATCH_FAILURE_AT, BATCH_FAILURE_FRAMES, INVALID_INTEGER_AT,
                       POINT_FAILURE_AT, Where, after_call_of, at, conversion_output,
                       function_name, invalid_integer_report, point_failure_report,
                       report)
-from harness import symbolize  # noqa: E402
+from tool import symbolize
 
 OLD = b"echo old\r\n"
 A4_LINES = conversion_output(b"210", b"297", 595, 842)
@@ -88,17 +87,21 @@ CASES = [
     batch_failure("konv.bat a folder", b"Access denied", KONV_FOLDER, KONV_FOLDER),
     # Situations that the Linux build's platform hooks make.
     batch_failure("write-protected drive", b"Unknown Run-Time error : 150", OLD, UNCHANGED,
-                  env={"MKKONV_TEST_CREATEFILE_ERROR": "19"}, targets=("linux",)),
+                  env={"MKKONV_TEST_CREATEFILE_ERROR": "19"}, targets=("linux",), hooked=True,
+                  why="a fault injected through the Linux tool's test hooks"),
     # The content reaches the file only at the close: the open has already
     # truncated it, and the failure comes from the CheckIo after the close.
     batch_failure("disk full at the close", b"Disk Full", OLD, b"", same_as="batch close",
-                  env={"MKKONV_TEST_WRITEFILE_ERROR": "112"}, targets=("linux",)),
+                  env={"MKKONV_TEST_WRITEFILE_ERROR": "112"}, targets=("linux",), hooked=True,
+                  why="a fault injected through the Linux tool's test hooks"),
 
     Case("out of memory while the arguments are split",
          args=["210.0000", "297.0000"], env={"MKKONV_TEST_FAIL_GLOBALALLOC": "1"},
          before=OLD, stdout=START_UP_203, status=203, konv=UNCHANGED,
-         then=out_of_memory_at_start_up, targets=("linux",)),
+         then=out_of_memory_at_start_up, targets=("linux",), hooked=True,
+         why="a fault injected through the Linux tool's test hooks"),
 ]
 
-if __name__ == "__main__":
-    main(CASES)
+@pytest.mark.parametrize("case", cases(CASES))
+def test_case(runner, case):
+    assert_case(runner, case)

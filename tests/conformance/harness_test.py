@@ -2,12 +2,11 @@
 received, so every row must come back byte for byte, and the konv.bat state
 that a row prepares must be what the harness then finds."""
 
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (ABSENT, ADDRESS, ANY, KONV_FOLDER, NO_DOKWAN, UNCHANGED,  # noqa: E402
-                     Case, Result, check, join_command_line, main, symbolize)
+import pytest
+
+from tool import (ABSENT, ADDRESS, ANY, KONV_FOLDER, NO_DOKWAN, UNCHANGED, Case, Result,
+                  assert_case, cases, check, join_command_line, symbolize)
 
 
 def echoed(result):
@@ -37,7 +36,8 @@ CASES = [
     Case("no arguments", command_line=b"prog", stdout=echoed),
     Case("very long", command_line=LONG, stdout=echoed),
     # Wine replaces an empty command line with the program's path.
-    Case("empty", command_line=b"", stdout=b"", targets=("linux",)),
+    Case("empty", command_line=b"", stdout=b"", targets=("linux",),
+         why="Wine puts the program path in place of an empty command line"),
 
     # Argument vectors, joined as list2cmdline joins them.
     Case("arguments", args=["210.0000", "297.0000"], stdout=echoed),
@@ -58,47 +58,47 @@ CASES = [
 
     # The exit status comes through (under Wine, through the launcher).
     Case("exit status", program="/bin/sh", args=["-c", "exit 217"],
-         stdout=b"", status=217, targets=("linux",)),
+         stdout=b"", status=217, targets=("linux",), why="a Linux program"),
     Case("exit status", program="C:\\windows\\system32\\cmd.exe",
-         command_line=b"cmd /c exit 217", stdout=b"", status=217, targets=("win32",)),
+         command_line=b"cmd /c exit 217", stdout=b"", status=217, targets=("win32",),
+         why="a Windows program"),
 ]
 
 
-def self_checks():
-    """check() itself, on made-up results: it must see every difference."""
-    def result(stdout=b"ab", status=0, konv=ABSENT, touched=False):
-        return Result(b"", stdout, b"", status, konv, touched)
-
-    failures = []
-
-    def expect(problems, count, what):
-        if len(problems) != count:
-            failures.append(f"{what}: {problems}")
-
-    expect(check(result(), stdout=b"ab", status=0, konv=ABSENT), 0, "all equal")
-    expect(check(result(), stdout=b"ac"), 1, "one byte differs")
-    expect(check(result(), stdout=b"ab\r\n"), 1, "output longer")
-    expect(check(result(), status=217), 1, "status differs")
-    expect(check(result(konv=b"x"), konv=ABSENT), 1, "konv.bat appeared")
-    expect(check(result(konv=b"x", touched=True), konv=UNCHANGED, before=b"x"), 1,
-           "konv.bat rewritten with the same bytes")
-    expect(check(result(stdout=b"at 0x0040123g"), stdout=b"at " + ADDRESS), 1,
-           "not an address")
-    expect(check(result(stdout=b"at 0x0040123a"), stdout=b"at " + ADDRESS), 1,
-           "lower-case address")
-    expect(check(result(), stdout=ANY, konv=ANY), 0, "nothing compared")
-    r = result(stdout=b"0x00401000 / 0xFFFFFFFF")
-    expect(check(r, stdout=ADDRESS + b" / " + ADDRESS), 0, "two addresses")
-    if r.addresses != [0x401000, 0xFFFFFFFF]:
-        failures.append(f"captured addresses {r.addresses}")
-    if join_command_line([b"a b", b"\xe4", ""]) != b'"a b" \xe4 ""':
-        failures.append("join_command_line")
-    for failure in failures:
-        print("FAIL self-check " + failure)
-    return not failures
+def made_up(stdout=b"ab", status=0, konv=ABSENT, touched=False):
+    return Result(b"", stdout, b"", status, konv, touched)
 
 
-if __name__ == "__main__":
-    if not self_checks():
-        sys.exit(1)
-    main(CASES)
+# check() itself, on made-up results: it must see every difference.
+CHECKS = [
+    ("all equal", made_up(), dict(stdout=b"ab", status=0, konv=ABSENT), 0),
+    ("one byte differs", made_up(), dict(stdout=b"ac"), 1),
+    ("output longer", made_up(), dict(stdout=b"ab\r\n"), 1),
+    ("status differs", made_up(), dict(status=217), 1),
+    ("konv.bat appeared", made_up(konv=b"x"), dict(konv=ABSENT), 1),
+    ("konv.bat rewritten with the same bytes", made_up(konv=b"x", touched=True),
+     dict(konv=UNCHANGED, before=b"x"), 1),
+    ("not an address", made_up(stdout=b"at 0x0040123g"), dict(stdout=b"at " + ADDRESS), 1),
+    ("lower-case address", made_up(stdout=b"at 0x0040123a"), dict(stdout=b"at " + ADDRESS), 1),
+    ("nothing compared", made_up(), dict(stdout=ANY, konv=ANY), 0),
+]
+
+
+@pytest.mark.parametrize("name, result, expectations, count", CHECKS, ids=[c[0] for c in CHECKS])
+def test_check_sees_every_difference(name, result, expectations, count):
+    assert len(check(result, **expectations)) == count
+
+
+def test_check_captures_the_addresses():
+    result = made_up(stdout=b"0x00401000 / 0xFFFFFFFF")
+    assert check(result, stdout=ADDRESS + b" / " + ADDRESS) == []
+    assert result.addresses == [0x401000, 0xFFFFFFFF]
+
+
+def test_join_command_line():
+    assert join_command_line([b"a b", b"\xe4", ""]) == b'"a b" \xe4 ""'
+
+
+@pytest.mark.parametrize("case", cases(CASES))
+def test_case(runner, case):
+    assert_case(runner, case)

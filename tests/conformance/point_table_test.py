@@ -2,12 +2,11 @@
 few as the height), the points come back in report line 2 and in konv.bat;
 a result beyond 32 bits ends in the invalid-operation report."""
 
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import UNCHANGED, Case, main  # noqa: E402
-from expected import (FAILED, POINT_FAILURE_AT, SUFFIX, at, batch_line,  # noqa: E402
+import pytest
+
+from tool import UNCHANGED, Case, assert_case, cases
+from expected import (FAILED, POINT_FAILURE_AT, SUFFIX, at, batch_line,
                       conversion_output, decimal, point_failure_report, points)
 
 OLD = b"echo old\r\n"
@@ -50,7 +49,8 @@ def row_case(millimetres, expected_pt, on_wine, as_height=False):
     width, height = (decimal(OTHER_MM), text) if as_height else (text, decimal(OTHER_MM))
     targets = ("linux", "win32") if on_wine else ("linux",)
     name = f"{'height' if as_height else 'width'} {millimetres} mm -> {expected_pt}"
-    case = dict(args=[width + SUFFIX, height + SUFFIX], targets=targets)
+    case = dict(args=[width + SUFFIX, height + SUFFIX], targets=targets,
+                why="the Wine rows are the edges of the conversion; this one differs only in data")
     if expected_pt is FAILED:
         return Case(name, before=OLD, stdout=point_failure_report(), status=217,
                     konv=UNCHANGED, then=at(POINT_FAILURE_AT), **case)
@@ -65,5 +65,6 @@ CASES = [row_case(*row) for row in ROWS] + [
     row_case(-757584509, -2147483648, False, as_height=True),
 ]
 
-if __name__ == "__main__":
-    main(CASES)
+@pytest.mark.parametrize("case", cases(CASES))
+def test_case(runner, case):
+    assert_case(runner, case)

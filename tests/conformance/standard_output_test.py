@@ -5,13 +5,14 @@ that failure cannot be written either, and the failure that its first line
 raises is not reported again: nothing reaches standard error and konv.bat
 stays as it was."""
 
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (BROKEN_PIPE, CLOSED, DEV_FULL, TO_PIPE, UNCHANGED, Case,  # noqa: E402
-                     run_cases, runner_from_arguments)
-from expected import (INVALID_INTEGER_AT, POINT_FAILURE_AT, USAGE, at, batch_line,  # noqa: E402
+import pytest
+
+import tool
+
+from tool import (BROKEN_PIPE, CLOSED, DEV_FULL, TO_PIPE, UNCHANGED, Case, assert_case,
+                  cases)
+from expected import (INVALID_INTEGER_AT, POINT_FAILURE_AT, USAGE, at, batch_line,
                       conversion_output, invalid_integer_report, point_failure_report)
 
 OLD = b"echo old\r\n"
@@ -47,9 +48,10 @@ CASES = [
     unusable("point failure", BROKEN_PIPE, ["757584509.0000", "297.0000"]),
 ]
 
-if __name__ == "__main__":
-    runner = runner_from_arguments()
+@pytest.mark.parametrize("case", cases(CASES))
+def test_case(runner, case):
     runner.timeout = HANG_LIMIT
-    failed = run_cases(runner, CASES)
-    print(f"{failed} failed" if failed else "all passed")
-    sys.exit(1 if failed else 0)
+    try:
+        assert_case(runner, case)
+    finally:
+        runner.timeout = tool.TIMEOUT

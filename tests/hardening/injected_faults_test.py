@@ -1,89 +1,81 @@
-"""Failures of the platform calls made at the exact call through the POSIX
-layer's hooks: CreateFileA refused with each Windows code the tool knows and
-one it does not, WriteFile refused or short at the close, and GlobalAlloc
-refused at each allocation of start-up in turn and later in a run."""
+"""Failures of the platform calls made at the exact call through the test
+hooks of the Linux tool's test variant: CreateFileA refused with each
+Windows code the tool knows and one it does not, WriteFile refused or short
+at the close, and GlobalAlloc refused at each allocation of start-up in
+turn and later in a run."""
 
-import sys
+import pytest
 
-import tool_run
-from tool_run import Checks, report_pattern, run_error_pattern
+from expected import (batch_line_mm, conversion_output_mm, ends_in_report, lines_then_report,
+                      run_error_pattern)
+from tool import ABSENT, UNCHANGED, Case, assert_case, cases
+
+pytestmark = pytest.mark.only_on("linux", reason="faults injected through the Linux tool's test hooks")
 
 ARGS = ["210.0000", "297.0000"]
-LINE = tool_run.batch_line(210, 297)
+LINE = batch_line_mm(210, 297)
+LINES = conversion_output_mm(210, 297)
+OLD = b"rem the batch line of an earlier run\r\n"
 
-# Windows code of CreateFileA -> the message of the report.
+
+def injected(name, env, message, konv):
+    return Case(name, args=ARGS, env=env, hooked=True, before=OLD, status=217,
+                stdout=lines_then_report(LINES, message), konv=konv)
+
+
+# Windows code of CreateFileA -> the message of the report; konv.bat untouched.
 CREATE_FILE = [
-    (3, b"Invalid filename"),
-    (5, b"Access denied"),
-    (19, b"Unknown Run-Time error : 150"),
-    (21, b"Unknown Run-Time error : 152"),
-    (32, b"Access denied"),
-    (112, b"Unknown Run-Time error : 112"),
-    (87, b"Unknown Run-Time error : 087"),
+    injected(f"CreateFileA fails with {code}", {"MKKONV_TEST_CREATEFILE_ERROR": str(code)},
+             message, UNCHANGED)
+    for code, message in [
+        (3, b"Invalid filename"),
+        (5, b"Access denied"),
+        (19, b"Unknown Run-Time error : 150"),
+        (21, b"Unknown Run-Time error : 152"),
+        (32, b"Access denied"),
+        (112, b"Unknown Run-Time error : 112"),
+        (87, b"Unknown Run-Time error : 087"),
+    ]
 ]
 
 # MKKONV_TEST_WRITEFILE_ERROR -> what konv.bat holds after the close failed.
 WRITE_FILE = [
-    ("112", b""),           # the disk is full: nothing accepted
-    ("5", b""),             # any refusal of the write is a full disk to the tool
-    ("short", LINE[:len(LINE) // 2]),
-    ("112@1", b""),         # the close's write is the first and only one
+    injected(f"WriteFile {hook} at the close", {"MKKONV_TEST_WRITEFILE_ERROR": hook},
+             b"Disk Full", content)
+    for hook, content in [
+        ("112", b""),           # the disk is full: nothing accepted
+        ("5", b""),             # any refusal of the write is a full disk to the tool
+        ("short", LINE[:len(LINE) // 2]),
+        ("112@1", b""),         # the close's write is the first and only one
+    ]
 ]
 
+CASES = [Case("plain run", args=ARGS, hooked=True, stdout=LINES, konv=LINE)] + CREATE_FILE + WRITE_FILE
 
-def main():
-    options = tool_run.arguments()
-    checks = Checks("injected faults")
-    plain = tool_run.run(options.binary, ARGS)
-    lines = plain.stdout
-    checks.expect("plain run", plain.status == 0 and plain.konv == LINE and lines.count(b"\r\n") == 2,
-                  repr(plain))
 
-    for code, message in CREATE_FILE:
-        case = f"CreateFileA fails with {code}"
-        r = tool_run.run(options.binary, ARGS, env={"MKKONV_TEST_CREATEFILE_ERROR": str(code)},
-                         konv_before=tool_run.OLD_CONTENT)
-        checks.expect(case, r.status == 217 and r.stdout.startswith(lines)
-                      and report_pattern(message).match(r.stdout[len(lines):]) is not None
-                      and r.konv_untouched and r.stderr == b"",
-                      f"status {r.status}, stdout {r.stdout!r}, stderr {r.stderr!r}, untouched {r.konv_untouched}")
+@pytest.mark.parametrize("case", cases(CASES))
+def test_case(runner, case):
+    assert_case(runner, case)
 
-    for hook, content in WRITE_FILE:
-        case = f"WriteFile {hook} at the close"
-        r = tool_run.run(options.binary, ARGS, env={"MKKONV_TEST_WRITEFILE_ERROR": hook},
-                         konv_before=tool_run.OLD_CONTENT)
-        checks.expect(case, r.status == 217 and r.stdout.startswith(lines)
-                      and report_pattern(b"Disk Full").match(r.stdout[len(lines):]) is not None
-                      and r.konv == content and r.stderr == b"",
-                      f"status {r.status}, stdout {r.stdout!r}, konv {r.konv!r}")
 
+def test_global_alloc_refused_at_each_request_of_start_up(runner):
     # Start-up allocates more the longer the command line is: 100,000
     # arguments take many chunks. Refuse each request of start-up in turn;
     # the first request that start-up does not reach lets the run go on to
     # the usage line.
     many = ["ab"] * 100000
-    reached_end = False
     for request in range(1, 400):
-        r = tool_run.run(options.binary, many,
-                         env={"MKKONV_TEST_FAIL_GLOBALALLOC": str(request)})
+        r = runner.run(args=many, hooked=True, env={"MKKONV_TEST_FAIL_GLOBALALLOC": str(request)})
         if r.status == 0:
-            checks.expect(f"GlobalAlloc request {request} is past start-up",
-                          r.stdout == b"so nich\r\n" and request > 1, repr(r.stdout))
-            reached_end = True
-            break
-        checks.expect(f"GlobalAlloc refused at start-up request {request}",
-                      r.status == 203 and run_error_pattern(203).match(r.stdout) is not None
-                      and r.stderr == b"" and r.konv is None,
-                      f"status {r.status}, stdout {r.stdout!r}")
-    checks.expect("start-up requests all tried", reached_end)
+            assert r.stdout == b"so nich\r\n" and request > 1, (request, r.stdout)
+            return
+        assert (r.status, r.stderr, r.konv) == (203, b"", ABSENT), request
+        assert run_error_pattern(203).match(r.stdout), (request, r.stdout)
+    pytest.fail("start-up still fails at request 400")
 
+
+def test_global_alloc_refused_in_the_run_is_a_failure_with_a_report(runner, driver):
     # Memory refused while the run is under way becomes a failure with a report.
-    r = tool_run.run(options.driver, ["allocate"], env={"MKKONV_TEST_FAIL_GLOBALALLOC": "2"})
-    checks.expect("GlobalAlloc refused in the run", r.status == 217
-                  and report_pattern(b"Out of memory").match(r.stdout) is not None and r.stderr == b"",
-                  f"status {r.status}, stdout {r.stdout!r}")
-    checks.finish()
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    r = runner.run(program=driver, args=["allocate"], env={"MKKONV_TEST_FAIL_GLOBALALLOC": "2"})
+    assert (r.status, r.stderr) == (217, b"")
+    assert ends_in_report(b"", b"Out of memory")(r.stdout), r.stdout

@@ -1,81 +1,77 @@
-"""The failures of the batch file's write made for real rather than through
-the hooks: a full file system (a small tmpfs, mounted when running as root)
-and a file-size limit that lets only part of the line through. Each case
-that cannot be made here is skipped with its reason."""
+"""The batch file's write failing for real rather than through the hooks,
+on both builds: c:\\dokwan on a full file system and on a read-only one (a
+small tmpfs mounted over it, when running as root), and a file-size limit
+that lets only part of the line through. A case that cannot be made here is
+skipped with its reason."""
 
+import contextlib
 import os
 import resource
 import subprocess
-import sys
-import tempfile
 
-import tool_run
-from tool_run import Checks, report_pattern
+import pytest
+
+from expected import batch_line_mm, conversion_output_mm, ends_in_report
+from tool import TO_PIPE
 
 ARGS = ["210.0000", "297.0000"]
-LINE = tool_run.batch_line(210, 297)
+LINE = batch_line_mm(210, 297)
+LINES = conversion_output_mm(210, 297)
 
 
-def full_file_system(options, checks):
-    case = "full file system"
-    if os.geteuid() != 0:
-        checks.skip(case, "mounting a tmpfs needs root")
-        return
-    with tempfile.TemporaryDirectory(prefix="mkkonv-tmpfs-") as mount_point:
-        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", mount_point],
+def tmpfs_over_dokwan(options, fill=False):
+    """An `around` for runner.run: a small tmpfs mounted over c:\\dokwan for
+    the run, filled to its last byte when asked."""
+    @contextlib.contextmanager
+    def around(drive_c, scratch):
+        dokwan = os.path.join(drive_c, "dokwan")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", dokwan],
                                  capture_output=True)
         if mounted.returncode != 0:
-            checks.skip(case, "mount refused: " + mounted.stderr.decode(errors="replace").strip())
-            return
+            pytest.skip("mount refused: " + mounted.stderr.decode(errors="replace").strip())
         try:
-            tool_run.prefix(mount_point)
-            # Fill every byte the file system has; creating a file still works.
-            with open(os.path.join(mount_point, "filler"), "wb", buffering=0) as filler:
-                try:
-                    while True:
-                        filler.write(b"\0" * 4096)
-                except OSError:
-                    pass
-            r = tool_run.run(options.binary, ARGS, prefix_in=mount_point)
-            lines = tool_run.run(options.binary, ARGS).stdout
-            checks.expect(case, r.status == 217 and r.stdout.startswith(lines)
-                          and report_pattern(b"Disk Full").match(r.stdout[len(lines):]) is not None
-                          and r.konv == b"" and r.stderr == b"",
-                          f"status {r.status}, stdout {r.stdout!r}, konv {r.konv!r}")
+            if fill:
+                # Every byte the file system has; creating a file still works.
+                with open(os.path.join(dokwan, "filler"), "wb", buffering=0) as filler:
+                    with contextlib.suppress(OSError):
+                        while True:
+                            filler.write(b"\0" * 4096)
+            yield
         finally:
-            subprocess.run(["umount", mount_point])
+            subprocess.run(["umount", dokwan])
+    return around
 
 
-def size_limit(options, checks):
+needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="mounting a tmpfs needs root")
+
+
+@needs_root
+def test_full_file_system(runner):
+    # Wine's WriteFile fails as the Linux layer's does: "Disk Full", and
+    # konv.bat left empty by the open's truncation.
+    r = runner.run(args=ARGS, around=tmpfs_over_dokwan("size=256k", fill=True))
+    assert (r.status, r.konv, r.stderr) == (217, b"", b"")
+    assert ends_in_report(LINES, b"Disk Full")(r.stdout), r.stdout
+
+
+@needs_root
+def test_read_only_file_system(runner, target):
+    # A write-protected medium: Windows and the Linux layer answer
+    # ERROR_WRITE_PROTECT (19, run-time error 150); Wine answers a read-only
+    # mount with ERROR_ACCESS_DENIED. Each build is held to its platform.
+    message = {"linux": b"Unknown Run-Time error : 150", "win32": b"Access denied"}[target]
+    r = runner.run(args=ARGS, around=tmpfs_over_dokwan("size=64k,ro"))
+    assert (r.status, r.stderr) == (217, b"")
+    assert ends_in_report(LINES, message)(r.stdout), r.stdout
+
+
+@pytest.mark.only_on("linux", reason="the limit reaches Wine's own processes (its server), which "
+                     "end by SIGXFSZ instead of seeing the write fail")
+def test_file_size_limit(runner):
     # The limit lets the first 100 bytes in; the write of the rest fails.
-    case = "file-size limit of 100 bytes"
+    # Standard output goes to a pipe, which no size limit applies to.
     limit = 100
-
-    def limited():
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-
-    with tempfile.TemporaryDirectory(prefix="mkkonv-fsize-") as scratch:
-        lines = tool_run.run(options.binary, ARGS).stdout
-        root, konv = tool_run.prefix(scratch)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("MKKONV_TEST_")}
-        env["WINEPREFIX"] = root
-        proc = subprocess.run([options.binary] + ARGS, env=env, capture_output=True,
-                              preexec_fn=limited, timeout=tool_run.TIMEOUT)
-        with open(konv, "rb") as f:
-            content = f.read()
-        checks.expect(case, proc.returncode == 217 and proc.stdout.startswith(lines)
-                      and report_pattern(b"Disk Full").match(proc.stdout[len(lines):]) is not None
-                      and content == LINE[:limit] and proc.stderr == b"",
-                      f"status {proc.returncode}, stdout {proc.stdout!r}, konv {content!r}")
-
-
-def main():
-    options = tool_run.arguments()
-    checks = Checks("real failures")
-    full_file_system(options, checks)
-    size_limit(options, checks)
-    checks.finish()
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    r = runner.run(args=ARGS, output=TO_PIPE,
+                   preexec=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+    assert (r.status, r.konv, r.stderr) == (217, LINE[:limit], b"")
+    assert ends_in_report(LINES, b"Disk Full")(r.stdout), r.stdout

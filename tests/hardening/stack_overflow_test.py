@@ -5,15 +5,11 @@ overflowed stack from the fault outward: at most 257 to a file, 9 to a
 terminal (Linux)."""
 
 import os
-import pty
 import re
-import subprocess
-import sys
-import tempfile
-import tty
 
-import tool_run
-from tool_run import Checks
+import pytest
+
+from tool import run_on_terminal
 
 FRAME = rb"  0x[0-9A-F]{8}\r\n"
 
@@ -32,53 +28,16 @@ SANITIZER_NOTICE = re.compile(
     rb"For details see [^\n]*\n")
 
 
-def linux(options, checks):
-    r = tool_run.run(options.driver, ["recurse"])
+def test_stack_overflow_with_output_to_a_file(runner, driver):
+    r = runner.run(program=driver, args=["recurse"], timeout=120)
     stderr = SANITIZER_NOTICE.sub(b"", r.stderr) if "ASAN_OPTIONS" in os.environ else r.stderr
-    checks.expect("stack overflow, output to a file", r.status == 217 and report(257).match(r.stdout) is not None
-                  and stderr == b"", f"status {r.status}, stdout {r.stdout[:300]!r}, stderr {r.stderr!r}")
-
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    r = tool_run.run(options.driver, ["recurse"], stdout=slave)
-    os.close(slave)
-    seen = b""
-    while True:
-        try:
-            chunk = os.read(master, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        seen += chunk
-    os.close(master)
-    checks.expect("stack overflow, output to a terminal", r.status == 217 and report(9).match(seen) is not None,
-                  f"status {r.status}, seen {seen!r}")
+    assert (r.status, stderr) == (217, b"")
+    assert report(257).match(r.stdout), r.stdout[:300]
 
 
-def win32(options, checks):
-    # Under Wine, with standard output in a file (a pipe would be held by
-    # the Wine server).
-    with tempfile.TemporaryDirectory(prefix="mkkonv-overflow-") as scratch:
-        out_path = os.path.join(scratch, "stdout")
-        err_path = os.path.join(scratch, "stderr")
-        with open(out_path, "wb") as out, open(err_path, "wb") as err:
-            proc = subprocess.run(["wine", options.driver, "recurse"], stdin=subprocess.DEVNULL, stdout=out,
-                                  stderr=err, timeout=120)
-        with open(out_path, "rb") as f:
-            stdout = f.read()
-        with open(err_path, "rb") as f:
-            stderr = f.read()
-    checks.expect("stack overflow under Wine", proc.returncode == 217 and report(257).match(stdout) is not None
-                  and stderr == b"", f"status {proc.returncode}, stdout {stdout[:300]!r}, stderr {stderr[:300]!r}")
-
-
-def main():
-    options = tool_run.arguments()
-    checks = Checks("stack overflow")
-    (win32 if options.target == "win32" else linux)(options, checks)
-    checks.finish()
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.only_on("linux", reason="Wine takes a terminal for its console and adds escape sequences "
+                     "of its own to what the tool writes")
+def test_stack_overflow_with_output_to_a_terminal(runner, driver):
+    r, seen = run_on_terminal(runner, program=driver, args=["recurse"])
+    assert r.status == 217
+    assert report(9).match(seen), seen

@@ -31,16 +31,36 @@ TEST_F(RunErrors, EveryCodeGetsItsKindAndMessage) {
         {1, &OutOfMemory, "Out of memory"},
         {2, &InOutError, "File not found"},
         {3, &InOutError, "Invalid filename"},
+        {4, &InOutError, "Too many open files"},
         {5, &InOutError, "Access denied"},
+        {6, &InOutError, "Invalid file handle"},
+        {15, &InOutError, "Invalid drive specified"},
+        {100, &InOutError, "Read past end of file"},
         {101, &InOutError, "Disk Full"},
+        {102, &InOutError, "File not assigned"},
         {103, &InOutError, "File not open"},
+        {104, &InOutError, "File not open for input"},
         {105, &InOutError, "File not open for output"},
+        {106, &InOutError, "Invalid input"},
         {200, &DivByZero, "Division by zero"},
+        {201, &RangeError, "Range check error"},
         {203, &OutOfMemory, "Out of memory"},
         {204, &InvalidPointer, "Invalid pointer operation"},
+        {205, &Overflow, "Floating point overflow"},
+        {206, &Underflow, "Floating point underflow"},
         {207, &InvalidOp, "Invalid floating point operation"},
+        {211, &AbstractError, "Abstract method called"},
+        {215, &IntOverflow, "Arithmetic overflow"},
         {216, &AccessViolation, "Access violation"},
+        {219, &InvalidCast, "Invalid type cast"},
         {227, &AssertionFailed, "Assertion failed"},
+        // Neighbours of listed codes, and codes no table row has.
+        {16, &Exception, "Unknown Run-Time error : 016"},
+        {99, &Exception, "Unknown Run-Time error : 099"},
+        {107, &Exception, "Unknown Run-Time error : 107"},
+        {218, &Exception, "Unknown Run-Time error : 218"},
+        {228, &Exception, "Unknown Run-Time error : 228"},
+        {65537, &Exception, "Unknown Run-Time error : 65537"},
         {0, &Exception, "Unknown Run-Time error : 000"},
         {7, &Exception, "Unknown Run-Time error : 007"},
         {87, &Exception, "Unknown Run-Time error : 087"},
@@ -55,6 +75,18 @@ TEST_F(RunErrors, EveryCodeGetsItsKindAndMessage) {
         const Failure* failure = FailureFromRunError(c.code);
         EXPECT_EQ(failure->kind, c.kind);
         EXPECT_EQ(Message(failure), c.message);
+    }
+}
+
+TEST_F(RunErrors, TheTableHoldsTheseCodesAndReservesOnlyTheMemoryFailures) {
+    const uint16_t listed[] = {1,   2,   3,   4,   5,   6,   15,  100, 101, 102, 103, 104, 105,
+                               106, 200, 201, 203, 204, 205, 206, 207, 211, 215, 216, 219, 227};
+    ASSERT_EQ(RunErrorTableSize, sizeof listed / sizeof listed[0]);
+    for (uint32_t i = 0; i < RunErrorTableSize; ++i) {
+        SCOPED_TRACE(listed[i]);
+        EXPECT_EQ(RunErrorTable[i].code, listed[i]);
+        const bool reserved = listed[i] == 1 || listed[i] == 203 || listed[i] == 204;
+        EXPECT_EQ(RunErrorTable[i].reserved, reserved);
     }
 }
 

@@ -129,6 +129,98 @@ TEST_F(Channel, ModeErrors) {
     EXPECT_EQ(PendingIoError, 102);
 }
 
+// What an open does to a channel in each mode, as the steps it runs.
+std::string Steps;
+void RecordOpen(TextChannel&) { Steps += "open "; }
+void RecordClose(TextChannel&) { Steps += "close "; }
+void RecordWrite(TextChannel& channel) {
+    Steps += "write(" + std::string(channel.buffer, channel.bufferPos) + ") ";
+    channel.bufferPos = 0;
+}
+
+TEST_F(Channel, OpeningForWritingClosesAnOpenChannelFirst) {
+    struct Case {
+        ChannelMode mode;
+        bool standardHandle;
+        const char* steps;
+        uint16_t pending;
+        ChannelMode modeAfter;
+    } cases[] = {
+        {Closed, false, "open ", 0, Output},
+        {Input, false, "close open ", 0, Output},
+        {Input, true, "open ", 0, Output},
+        {Output, false, "write(left) close open ", 0, Output},
+        {Output, true, "write(left) open ", 0, Output},
+        {InOut, false, "open ", 103, Closed},
+        {Append, false, "", 102, Append},
+        {static_cast<ChannelMode>(0), false, "", 102, static_cast<ChannelMode>(0)},
+    };
+    StandardOutput = reinterpret_cast<HANDLE>(0x5D);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << (c.standardHandle ? " standard" : ""));
+        Steps.clear();
+        PendingIoError = 0;
+        channel.mode = c.mode;
+        channel.handle = c.standardHandle ? StandardOutput : reinterpret_cast<HANDLE>(0x77);
+        channel.openOp = RecordOpen;
+        channel.closeOp = RecordClose;
+        channel.writeOutOp = RecordWrite;
+        channel.bufferPos = 0;
+        for (char ch : std::string("left")) channel.buffer[channel.bufferPos++] = ch;
+        channel.readEnd = 3;
+        OpenForWriting(channel);
+        EXPECT_EQ(Steps, c.steps);
+        EXPECT_EQ(PendingIoError, c.pending);
+        EXPECT_EQ(channel.mode, c.modeAfter);
+        if (c.pending == 0) {
+            EXPECT_EQ(channel.bufferPos, 0);
+            EXPECT_EQ(channel.readEnd, 0);
+        }
+    }
+}
+
+TEST_F(Channel, ClosingAnInputChannelWritesNothing) {
+    channel.mode = Input;
+    channel.handle = reinterpret_cast<HANDLE>(0x77);
+    channel.closeOp = RecordClose;
+    channel.writeOutOp = RecordWrite;
+    Steps.clear();
+    channel.bufferPos = 2;
+    CloseChannel(channel);
+    EXPECT_EQ(Steps, "close ");
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(channel.mode, Closed);
+    EXPECT_EQ(channel.bufferPos, 0);
+}
+
+TEST_F(Channel, AFileChannelWithAnEmptyNameWritesToStandardOutput) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    StandardOutput = reinterpret_cast<HANDLE>(GetStdHandle(STD_OUTPUT_HANDLE));
+    const int savedOutput = dup(1);
+    dup2(ends[1], 1);
+    AssignName(channel, MakeShortText(""));
+    OpenForWriting(channel);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(channel.mode, Output);
+    EXPECT_EQ(channel.handle, StandardOutput);
+    EXPECT_EQ(channel.writeOutOp, WriteOut);
+    EXPECT_EQ(channel.flushOp, nullptr) << "a pipe is no character device";
+    WriteText(channel, Text("to standard output"), 0);
+    channel.closeOp = RecordClose;
+    Steps.clear();
+    CloseChannel(channel);
+    dup2(savedOutput, 1);
+    close(savedOutput);
+    close(ends[1]);
+    EXPECT_EQ(Steps, "") << "the standard handle stays open";
+    EXPECT_EQ(channel.mode, Closed);
+    char got[64] = {};
+    EXPECT_EQ(read(ends[0], got, sizeof got), 18);
+    close(ends[0]);
+    EXPECT_STREQ(got, "to standard output");
+}
+
 TEST(IntegerToText, DecimalWithoutPadding) {
     struct Case {
         int32_t value;

@@ -1,8 +1,7 @@
-"""What the tool must write, built independently of its sources, and the
-checks of the addresses in its reports.
-
-Used by the conformance test files next to this one; see harness.py for how
-a case is run and compared.
+"""What the tool must write, built independently of its sources: the
+usage line, the conversion's lines and batch line, the failure reports and
+their patterns, and the checks of the addresses in a report. The one
+builder of expectations of every black-box suite; tool.py runs and compares.
 """
 
 import math
@@ -11,7 +10,7 @@ import shutil
 import subprocess
 from fractions import Fraction
 
-from harness import ADDRESS, symbolize
+from tool import ADDRESS, symbolize
 
 INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
 FAILED = "failed"  # the value of a point conversion that does not fit in 32 bits
@@ -53,10 +52,30 @@ def batch_line(width_pt, height_pt):
             + files)
 
 
+def batch_line_mm(width_mm, height_mm):
+    """konv.bat for two sizes in millimetres."""
+    return batch_line(points(width_mm), points(height_mm))
+
+
+# The folder and program of the batch line as written, and the install path
+# that it names once its quotes are resolved.
+PROGRAM_WORD = BATCH_PIECES[0] + b"gswin32"
+PROGRAM_PATH = b"c:\\program files\\gs\\gs8.00\\bin\\gswin32"
+
+
+def _text(value):
+    return value if isinstance(value, bytes) else str(value).encode("latin-1")
+
+
 def conversion_output(width_text, height_text, width_pt, height_pt):
-    """The two report lines of a conversion run."""
-    return (DRIVER_LINE_1 + width_text + b" x " + height_text + b"\r\n"
+    """The two report lines of a conversion run; the texts as typed, less
+    their suffix (bytes, or str or int)."""
+    return (DRIVER_LINE_1 + _text(width_text) + b" x " + _text(height_text) + b"\r\n"
             + DRIVER_LINE_2 + decimal(width_pt) + b" x " + decimal(height_pt) + b"\r\n")
+
+
+def conversion_output_mm(width_mm, height_mm):
+    return conversion_output(width_mm, height_mm, points(width_mm), points(height_mm))
 
 
 def invalid_integer_report(text):
@@ -80,6 +99,33 @@ BATCH_FAILURE_FRAMES = 2
 
 def point_failure_report():
     return report(INVALID_OPERATION, POINT_FAILURE_FRAMES)
+
+
+def report_pattern(message, frames_at_least=1):
+    """The failure report for `message` with at least that many frame lines,
+    as a pattern: its origin line, the message, the origin again, the frame
+    lines, an empty line."""
+    return re.compile(
+        rb"An unhandled exception occurred at 0x([0-9A-F]{8}) :\r\n" + re.escape(message) +
+        rb"\r\n  0x\1\r\n(?:  0x[0-9A-F]{8}\r\n){%d,}\r\n\Z" % frames_at_least)
+
+
+def run_error_pattern(code):
+    """The plain run-time error report, when no failure could be made."""
+    return re.compile(rb"Runtime error %d at 0x([0-9A-F]{8})\r\n  0x\1\r\n"
+                      rb"(?:  0x[0-9A-F]{8}\r\n)+\r\n\Z" % code)
+
+
+def lines_then_report(lines, message, frames_at_least=1):
+    """The pattern of standard output that holds `lines`, then the report for
+    `message` (a Case's stdout may be such a pattern)."""
+    return re.compile(re.escape(lines) + report_pattern(message, frames_at_least).pattern)
+
+
+def ends_in_report(lines, message, frames_at_least=1):
+    """A check of standard output: the lines, then the report for `message`."""
+    pattern = lines_then_report(lines, message, frames_at_least)
+    return lambda out: pattern.match(out) is not None
 
 
 # --- addresses --------------------------------------------------------------
@@ -128,6 +174,30 @@ def called_just_before(binary, address):
     text = instruction(binary, address - 5, address)
     m = re.match(r"call\s+[0-9a-f]+ <([^>+]+)>$", text or "")
     return function_name(m.group(1)) if m else None
+
+
+def function_names(binary, addresses):
+    """The bare function names (no parameter list) of the addresses."""
+    return [(symbolize(binary, address) or "?").split("(", 1)[0] for address in addresses]
+
+
+def expect_functions(*wanted):
+    """A Case.then that checks the report's addresses, in order, against
+    function names; a set in `wanted` accepts any of its names."""
+    def then(result, runner):
+        names = function_names(runner.binary, result.addresses)
+        ok = len(names) == len(wanted) and all(
+            name in want if isinstance(want, (set, frozenset)) else name == want
+            for name, want in zip(names, wanted))
+        if ok:
+            return []
+        shown = ", ".join(f"0x{a:08X} {n}" for a, n in zip(result.addresses, names))
+        return [f"report addresses lie in: {shown}; expected {list(wanted)}"]
+    return then
+
+
+# The routines of start-up that the driver's frame returns into.
+START_UP = frozenset({"EnterDriver", "StartUp"})
 
 
 class Where:
@@ -208,3 +278,20 @@ def at(where, same_as=None):
                              f"0x{first:08X} of an earlier {same_as} report")
         return found
     return then
+
+
+def convert_size(runner, size):
+    """Runs the tool for one row (name, width mm, height mm, width pt,
+    height pt); returns its Result and the problems with its report lines
+    and konv.bat."""
+    from tool import check
+    _, width_mm, height_mm, width_pt, height_pt = size
+    result = runner.run(args=[f"{width_mm}.0000", f"{height_mm}.0000"])
+    problems = check(result, status=0, konv=batch_line(width_pt, height_pt),
+                     stdout=conversion_output(width_mm, height_mm, width_pt, height_pt))
+    return result, problems
+
+
+def numbers(text):
+    """The numbers in a text, as floats."""
+    return [float(x) for x in re.findall(rb"[-+]?(?:\d+\.?\d*|\.\d+)", text)]

@@ -1,40 +1,30 @@
-"""Black-box harness: runs a real binary with an exact command line and
-compares its standard output, exit status and c:\\dokwan\\konv.bat byte for
-byte.
+"""Runs the real binaries with an exact command line and compares their
+standard output, exit status and c:\\dokwan\\konv.bat byte for byte: the one
+runner of every black-box suite (conformance, clients, hardening).
 
-The Linux build runs natively in a fresh Wine-style prefix per case (a temp
+The Linux build runs natively in a fresh Wine-style prefix per run (a temp
 folder with drive_c/dokwan, given to the tool as WINEPREFIX). The Windows
 build runs under Wine through launcher.exe, which hands the program exactly
-the bytes of the command line; all Wine cases share the prefix named by the
-environment's WINEPREFIX and reset its drive_c/dokwan before each case, so
-they must run one at a time.
+the bytes of the command line; all Wine runs share the prefix named by the
+environment's WINEPREFIX and reset its drive_c/dokwan before each run, so
+they must run one at a time (CTest's resource lock wine_dokwan).
 
 Standard output and standard error go to files, never to pipes: a pipe that
-Wine's server inherits delays every run by seconds. A case may send standard
-output elsewhere instead (Case.output: TO_PIPE, CLOSED, DEV_FULL,
-BROKEN_PIPE).
+Wine's server inherits delays every run by seconds. A run may give each
+standard handle something else instead: TO_PIPE, CLOSED, DEV_FULL,
+BROKEN_PIPE, DEVNULL, or an open descriptor.
 
-A test file holds a table of Case rows and ends with main(CASES):
-
-    CASES = [
-        Case("usage", args=[], stdout=b"so nich\\r\\n", status=0, konv=ABSENT),
-        Case("exact", command_line=b'x "210.0000" 297.0000', konv=UNCHANGED,
-             before=b"old", stdout=b"..."),
-    ]
-    if __name__ == "__main__":
-        main(CASES)
-
-and is started as `harness_test.py --target linux --binary PATH` or
-`--target win32 --binary PATH.exe --launcher launcher.exe`.
+A table is a list of Case rows; a test module parametrizes over
+`cases(TABLE)` (ids are the case names, so `pytest -k` picks one) and
+calls `assert_case(runner, case)`; the fixtures are in tests/conftest.py.
 """
 
-import argparse
+import contextlib
 import dataclasses
 import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 from typing import Callable, Optional, Sequence, Union
@@ -52,18 +42,23 @@ class _Marker:
 ABSENT = _Marker("ABSENT")            # dokwan exists, konv.bat does not
 NO_DOKWAN = _Marker("NO_DOKWAN")      # not even the folder dokwan
 KONV_FOLDER = _Marker("KONV_FOLDER")  # a folder named konv.bat in its place
+KEEP = _Marker("KEEP")                # before a run only: c:\\dokwan as it is
 # Expectations only.
 UNCHANGED = _Marker("UNCHANGED")      # the file given in `before`, untouched
 ANY = _Marker("ANY")                  # not compared
 
 ADDRESS = b"0x%08X"  # placeholder in an expected output for a report address
 
-# Where the program's standard output goes (Case.output, run(output=...)).
-TO_FILE = "file"                # a file, read after the run (the default)
+# What a standard handle of the program is (Case.output, run(output=...,
+# stdin=..., stderr=...)); an int is an open descriptor given as it is.
+TO_FILE = "file"                # a file, read after the run (output and error)
 TO_PIPE = "pipe"                # a pipe, read to its end while the program runs
-CLOSED = "closed"               # descriptor 1 closed in the program
+CLOSED = "closed"               # the descriptor closed in the program
 DEV_FULL = "/dev/full"          # every write fails: no space left
 BROKEN_PIPE = "broken pipe"     # a pipe whose reader has gone before the start
+DEVNULL = "/dev/null"           # standard input's default
+
+TIMEOUT = 60  # a hang, not a slow machine
 
 # A pre-filled konv.bat gets this modification time, so that any write to
 # it shows even when the content stays the same.
@@ -97,9 +92,13 @@ class Case:
     konv: object = ANY
     stderr: object = b""
     targets: Sequence[str] = ("linux", "win32")
+    why: str = ""                   # why a case runs on one build only
     program: Optional[str] = None   # another program than --binary
     then: Optional[Callable] = None  # then(result, runner) -> list of problems
     output: str = TO_FILE           # where standard output goes, see TO_FILE
+    stdin: object = DEVNULL
+    stderr_to: object = TO_FILE     # where standard error goes
+    hooked: bool = False            # runs the tool variant with the test hooks
 
 
 def _bytes(text):
@@ -120,76 +119,103 @@ def windows_path(unix_path):
 class _Runner:
     target = ""
 
-    def __init__(self, binary, timeout=60):
+    def __init__(self, binary, timeout=TIMEOUT, hooked_binary=None):
         self.binary = os.path.abspath(binary)
+        self.hooked_binary = os.path.abspath(hooked_binary or binary)
         self.timeout = timeout
 
     def run(self, args=None, command_line=None, before=ABSENT, env=None,
-            program=None, output=TO_FILE):
-        """Runs the program once and returns its Result. Its standard output
-        goes where `output` says; what cannot be read back is b"" ."""
+            program=None, output=TO_FILE, stdin=DEVNULL, stderr=TO_FILE,
+            around=None, preexec=None, wrap_argv=None, timeout=None, hooked=False,
+            prefix=None):
+        """Runs the program once and returns its Result. Its standard
+        handles are what `output`, `stdin` and `stderr` say; what cannot be
+        read back is b"". `around(drive_c, scratch)` is a context manager
+        entered once konv.bat is prepared and left after the program ended
+        and konv.bat was read; `preexec` runs in the child before the
+        start, `wrap_argv(argv)` rewrites the command that starts it.
+        `hooked` runs the variant of the tool with the test hooks. `prefix`
+        (Linux) is a prefix to use instead of a fresh one. Runs may go on
+        at the same time from several threads (give them before=KEEP)."""
         if (args is None) == (command_line is None):
             raise ValueError("give exactly one of args and command_line")
-        program = program or self.binary
+        program = program or (self.hooked_binary if hooked else self.binary)
         with tempfile.TemporaryDirectory(prefix="mkkonv-case-") as scratch:
-            drive_c = self._drive_c(scratch)
+            root = prefix or os.path.join(scratch, "prefix")
+            drive_c = self._drive_c(root)
             konv_path = os.path.join(drive_c, "dokwan", "konv.bat")
             _prepare_dokwan(drive_c, before)
-            was = _konv_state(konv_path)
-            out_path = os.path.join(scratch, "stdout")
-            err_path = os.path.join(scratch, "stderr")
-            with _StandardOutput(output, out_path) as out, open(err_path, "wb") as err:
-                line, status = self._start(program, args, command_line, env or {},
-                                           scratch, out, err)
-            stdout = out.collected
-            with open(err_path, "rb") as f:
-                stderr = f.read()
-            now = _konv_state(konv_path)
-        return Result(command_line=line, stdout=stdout, stderr=stderr,
+            with (around(drive_c, scratch) if around else contextlib.nullcontext()):
+                was = _konv_state(konv_path)
+                out_path = os.path.join(scratch, "stdout")
+                err_path = os.path.join(scratch, "stderr")
+                with _Handle(output, out_path, 1) as out, _Handle(stderr, err_path, 2) as err, \
+                        _Handle(stdin, None, 0) as inp:
+                    start = _Start(scratch, root, (inp, out, err), preexec, wrap_argv,
+                                   timeout or self.timeout)
+                    line, status = self._start(program, args, command_line, env or {}, start)
+                now = _konv_state(konv_path)
+        return Result(command_line=line, stdout=out.collected, stderr=err.collected,
                       status=status, konv=now[0], konv_touched=was != now)
 
-    def _wait(self, argv, env, cwd, out, err):
+    def _wait(self, argv, env, start):
+        inp, out, err = start.handles
+
+        def preexec():
+            for handle in start.handles:
+                if handle.close_in_child is not None:
+                    os.close(handle.close_in_child)
+            if start.preexec is not None:
+                start.preexec()
+
+        if start.wrap_argv is not None:
+            argv = start.wrap_argv(argv)
         try:
-            return subprocess.run(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                  stdout=out.target, stderr=err,
-                                  preexec_fn=out.preexec,
-                                  timeout=self.timeout).returncode
+            return subprocess.run(argv, env=env, cwd=start.scratch, stdin=inp.target,
+                                  stdout=out.target, stderr=err.target,
+                                  preexec_fn=preexec, timeout=start.timeout).returncode
         except subprocess.TimeoutExpired:
-            raise RuntimeError(f"{argv[0]} did not end within {self.timeout} s")
+            raise RuntimeError(f"{argv[0]} did not end within {start.timeout} s")
+
+
+@dataclasses.dataclass
+class _Start:
+    """How one run starts: its scratch folder, prefix, handles and hooks."""
+    scratch: str
+    prefix: str
+    handles: tuple
+    preexec: Optional[Callable]
+    wrap_argv: Optional[Callable]
+    timeout: float
+
+
+def _without_hooks(environment):
+    return {k: v for k, v in environment.items() if not _bytes(k).startswith(b"MKKONV_TEST_")}
 
 
 class LinuxRunner(_Runner):
-    """The Linux build, natively, in a fresh prefix per case. A case with an
-    exact command line or a MKKONV_TEST_ hook runs the test variant `hooked`
-    in place of the binary (see tests/platform/hooks)."""
+    """The Linux build, natively, in a fresh prefix per case. An exact
+    command line is given to the tool through the hook of its test variant."""
     target = "linux"
 
-    def __init__(self, binary, hooked=None, timeout=60):
-        super().__init__(binary, timeout)
-        self.hooked = os.path.abspath(hooked) if hooked else None
+    def _drive_c(self, prefix):
+        return os.path.join(prefix, "drive_c")
 
-    def _with_hooks(self, program):
-        return self.hooked if self.hooked and program == self.binary else program
-
-    def _drive_c(self, scratch):
-        return os.path.join(scratch, "prefix", "drive_c")
-
-    def _start(self, program, args, command_line, extra_env, scratch, out, err):
-        env = dict(os.environb)
-        env[b"WINEPREFIX"] = os.path.join(scratch, "prefix").encode()
-        env.pop(b"MKKONV_TEST_COMMAND_LINE", None)
+    def _start(self, program, args, command_line, extra_env, start):
+        env = _without_hooks(dict(os.environb))
+        env[b"WINEPREFIX"] = start.prefix.encode()
         for key, value in extra_env.items():
             env[_bytes(key)] = _bytes(value)
-        if command_line is not None or any(_bytes(k).startswith(b"MKKONV_TEST_") for k in extra_env):
-            program = self._with_hooks(program)
-        argv = [_bytes(program)]
         if command_line is None:
-            argv += [_bytes(a) for a in args]
+            argv = [_bytes(program)] + [_bytes(a) for a in args]
             line = join_command_line(argv)
         else:
+            if program == self.binary:
+                program = self.hooked_binary
+            argv = [_bytes(program)]
             line = command_line
             env[b"MKKONV_TEST_COMMAND_LINE"] = line
-        return line, self._wait(argv, env, scratch, out, err)
+        return line, self._wait(argv, env, start)
 
 
 class WineRunner(_Runner):
@@ -197,58 +223,71 @@ class WineRunner(_Runner):
     prefix of $WINEPREFIX."""
     target = "win32"
 
-    def __init__(self, binary, launcher, timeout=60):
+    def __init__(self, binary, launcher, timeout=TIMEOUT):
         super().__init__(binary, timeout)
         self.launcher = os.path.abspath(launcher)
         self.prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
 
-    def _drive_c(self, scratch):
+    def _drive_c(self, prefix):
         return os.path.join(self.prefix, "drive_c")
 
-    def _start(self, program, args, command_line, extra_env, scratch, out, err):
+    def _start(self, program, args, command_line, extra_env, start):
         if not program[1:2] == ":":
             program = windows_path(program)
         line = join_command_line([program] + list(args)) if command_line is None \
             else command_line
-        line_file = os.path.join(scratch, "command_line")
+        line_file = os.path.join(start.scratch, "command_line")
         with open(line_file, "wb") as f:
             f.write(line)
         env = dict(os.environ, WINEDEBUG="-all", WINEPREFIX=self.prefix)
         env.update({k: _bytes(v).decode("latin-1") for k, v in extra_env.items()})
         argv = ["wine", self.launcher, program, windows_path(line_file)]
-        status = self._wait(argv, env, scratch, out, err)
-        if status == 255 and b"launcher:" in _read(err.name):
-            raise RuntimeError(_read(err.name).decode("latin-1").strip())
+        status = self._wait(argv, env, start)
+        err = start.handles[2]
+        if status == 255 and err.path and b"launcher:" in _read(err.path):
+            raise RuntimeError(_read(err.path).decode("latin-1").strip())
         return line, status
 
 
-class _StandardOutput:
-    """The program's standard output for one run: `target` and `preexec` for
-    subprocess, `collected` (the bytes it received) once the run is over."""
+class _Handle:
+    """One standard handle of the program for one run: `target` for
+    subprocess, `close_in_child` (a descriptor the child closes), and
+    `collected` (the bytes it received) once the run is over."""
 
-    def __init__(self, output, path):
-        self.output, self.path = output, path
-        self.target, self.preexec, self.collected = None, None, b""
+    def __init__(self, how, path, fd):
+        self.how, self.path, self.fd = how, path, fd
+        self.target, self.close_in_child, self.collected = None, None, b""
         self._reader = self._read_end = None
+        self._own = None
         self._chunks = []
 
     def __enter__(self):
-        if self.output == TO_FILE:
-            self.target = open(self.path, "wb")
-        elif self.output == DEV_FULL:
-            self.target = open("/dev/full", "wb")
-        elif self.output == CLOSED:
-            self.preexec = lambda: os.close(1)
-        elif self.output in (TO_PIPE, BROKEN_PIPE):
+        how = self.how
+        if isinstance(how, int) and not isinstance(how, bool):
+            self.target = how
+            self.path = None
+        elif how == TO_FILE:
+            self.target = self._own = open(self.path, "wb")
+        elif how in (DEV_FULL, DEVNULL):
+            self.target = self._own = open(how, "rb" if self.fd == 0 else "wb")
+            self.path = None
+        elif how == CLOSED:
+            # A placeholder that the child closes again: the descriptor is
+            # then closed in the program.
+            self.target = self._own = open(os.devnull, "rb")
+            self.close_in_child = self.fd
+            self.path = None
+        elif how in (TO_PIPE, BROKEN_PIPE):
             self._read_end, self.target = os.pipe()
-            if self.output == BROKEN_PIPE:
+            self.path = None
+            if how == BROKEN_PIPE:
                 os.close(self._read_end)
                 self._read_end = None
             else:
                 self._reader = threading.Thread(target=self._drain, daemon=True)
                 self._reader.start()
         else:
-            raise ValueError(f"unknown standard output {self.output!r}")
+            raise ValueError(f"unknown standard handle {how!r}")
         return self
 
     def _drain(self):
@@ -259,15 +298,15 @@ class _StandardOutput:
             self._chunks.append(chunk)
 
     def __exit__(self, *exc):
-        if isinstance(self.target, int):
+        if self._own is not None:
+            self._own.close()
+        elif isinstance(self.target, int) and self.how in (TO_PIPE, BROKEN_PIPE):
             os.close(self.target)  # the reader sees the end once the program's copy is gone
-        elif self.target is not None:
-            self.target.close()
         if self._reader is not None:
             self._reader.join()
             os.close(self._read_end)
             self.collected = b"".join(self._chunks)
-        elif self.output == TO_FILE:
+        elif self.how == TO_FILE:
             self.collected = _read(self.path)
         return False
 
@@ -279,6 +318,9 @@ def _read(path):
 
 def _prepare_dokwan(drive_c, before):
     dokwan = os.path.join(drive_c, "dokwan")
+    if before is KEEP:
+        os.makedirs(dokwan, exist_ok=True)
+        return
     shutil.rmtree(dokwan, ignore_errors=True)
     if before is NO_DOKWAN:
         os.makedirs(drive_c, exist_ok=True)
@@ -326,6 +368,9 @@ def _differ(what, expected, actual):
         return (f"{what} differs at byte {at}:\n  expected {expected!r}\n"
                 f"  actual   {actual!r}")
     return f"{what}: expected {expected!r}, actual {actual!r}"
+
+
+differs = _differ
 
 
 def check(result, stdout=ANY, status=ANY, konv=ANY, stderr=ANY, before=None):
@@ -389,14 +434,18 @@ def symbolize(binary, address):
     return best
 
 
-def run_case(runner, case, run=None):
-    """Runs one case, through `run` (runner.run's keywords) when given;
-    returns its list of problems."""
+def run_case(runner, case, run=None, **extras):
+    """Runs one case, through `run` (runner.run's keywords) when given, with
+    the further keywords of runner.run in `extras` (an `env` there adds to
+    the case's); returns its list of problems."""
     run = run or runner.run
+    kwargs = dict(args=case.args, command_line=case.command_line, before=case.before,
+                  env=dict(case.env), program=case.program, output=case.output,
+                  stdin=case.stdin, stderr=case.stderr_to, hooked=case.hooked)
+    kwargs["env"].update(extras.pop("env", {}))
+    kwargs.update(extras)
     try:
-        result = run(args=case.args, command_line=case.command_line,
-                     before=case.before, env=case.env, program=case.program,
-                     output=case.output)
+        result = run(**kwargs)
     except (RuntimeError, OSError, ValueError) as error:
         return [f"could not run: {error}"]
     problems = check(result, stdout=case.stdout, status=case.status,
@@ -406,37 +455,78 @@ def run_case(runner, case, run=None):
     return problems
 
 
-def run_cases(runner, cases):
-    """Runs the cases meant for the runner's target, one after the other,
-    and prints one line per case. Returns the number that failed."""
-    failed = 0
-    for case in cases:
-        if runner.target not in case.targets:
-            continue
-        problems = run_case(runner, case)
-        print(("FAIL " if problems else "ok   ") + case.name, flush=True)
-        for problem in problems:
-            print("    " + problem.replace("\n", "\n    "), flush=True)
-        failed += bool(problems)
-    return failed
+def cases(table):
+    """The rows of a table as pytest parameters: the case name as the id,
+    and a case for one build marked so that the other build reports it as
+    skipped, with the case's reason."""
+    import pytest
+    params = []
+    for case in table:
+        marks = []
+        if tuple(case.targets) != ("linux", "win32"):
+            marks.append(pytest.mark.only_on(*case.targets, reason=case.why or
+                                             f"runs on the {' and '.join(case.targets)} build only"))
+        params.append(pytest.param(case, id=case.name, marks=marks))
+    return params
 
 
-def runner_from_arguments(argv=None):
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--target", choices=("linux", "win32"), required=True)
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--launcher", help="launcher.exe (win32 only)")
-    parser.add_argument("--hooked-binary", help="the test variant with hooks (linux only)")
-    options = parser.parse_args(argv)
-    if options.target == "linux":
-        return LinuxRunner(options.binary, options.hooked_binary)
-    if not options.launcher:
-        parser.error("--launcher is needed for win32")
-    return WineRunner(options.binary, options.launcher)
+def assert_case(runner, case, run=None, **extras):
+    """Runs one case (see run_case); fails the test with every problem it found."""
+    problems = run_case(runner, case, run, **extras)
+    assert not problems, "\n".join(problems)
 
 
-def main(cases, argv=None):
-    runner = runner_from_arguments(argv)
-    failed = run_cases(runner, cases)
-    print(f"{failed} failed" if failed else "all passed")
-    sys.exit(1 if failed else 0)
+# --- helpers of the suites that drive other programs around the tool --------
+
+def wait_for_file(path, process, seconds=30):
+    """Waits until `path` exists; False if `process` ended or time ran out."""
+    import time
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path):
+        if process.poll() is not None or time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
+
+
+def wine_env(prefix=None):
+    env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env["WINEPREFIX"] = prefix or os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
+    return env
+
+
+def run_quietly(argv, cwd, env=None, timeout=120):
+    """Runs a command with its output in files (a Wine server must not
+    inherit a pipe of ours); returns (status, stdout, stderr)."""
+    out_path, err_path = os.path.join(cwd, "run.stdout"), os.path.join(cwd, "run.stderr")
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        status = subprocess.run(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=out, stderr=err, timeout=timeout).returncode
+    return status, _read(out_path), _read(err_path)
+
+
+def run_on_terminal(runner, **run_args):
+    """runner.run with standard output a terminal in raw mode (the bytes as
+    written); returns the Result and what the terminal received."""
+    import pty
+    import tty
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    try:
+        result = runner.run(output=slave, **run_args)
+        os.close(slave)
+        slave = -1
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal's other side is gone: all is read
+                break
+            if not chunk:
+                break
+            seen += chunk
+        return result, seen
+    finally:
+        os.close(master)
+        if slave >= 0:
+            os.close(slave)
