@@ -30,6 +30,7 @@ constexpr unsigned long kX87StackFault = 0x40;
 
 LPTOP_LEVEL_EXCEPTION_FILTER installedFilter = nullptr;
 bool alternateStackReady = false;
+bool handlerInstalled = false;
 
 DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
     switch (info->si_code) {
@@ -206,10 +207,16 @@ void PrepareAlternateStack() {
 
 }  // namespace
 
+// The handler is installed with the first filter and stays: without a
+// filter it ends the process by the signal, as the default disposition
+// would, so taking the filter off costs no system call.
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
     LPTOP_LEVEL_EXCEPTION_FILTER previous = installedFilter;
     installedFilter = filter;
-    if (filter) PrepareAlternateStack();
-    for (int signal : kFaultSignals) SetDisposition(signal, filter ? OnFault : nullptr);
+    if (filter && !handlerInstalled) {
+        PrepareAlternateStack();
+        for (int signal : kFaultSignals) SetDisposition(signal, OnFault);
+        handlerInstalled = true;
+    }
     return previous;
 }
