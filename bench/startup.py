@@ -15,10 +15,17 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def spawn_timer(timer, runs, out, a, b, env):
+# The two shapes of a 1 MB argument vector (as bench/sample_command_line.cpp
+# makes them): a few arguments near the most Linux passes in one, and many
+# short words. Neither needs quotes when joined into a command line.
+LONG_ARGUMENTS = [("abcdefghijklmnopqrstuvwxyz0123456789.-_\\" * 3300)[:131000]] * 8
+SHORT_WORDS = ["210.0000x297.00"] * 65000
+
+
+def spawn_timer(timer, runs, out, a, b, env, cwd=None):
     """Runs spawn_timer and returns (median A, median B, peak A, peak B, ratio)."""
     text = subprocess.run([timer, str(runs), out, "--", *a, "--", *b], env=env, check=True,
-                          capture_output=True, text=True).stdout
+                          capture_output=True, text=True, cwd=cwd).stdout
     medians = [float(m) for m in re.findall(r"median ([0-9.]+) us", text)]
     peaks = [int(m) for m in re.findall(r"peak ([0-9]+) KiB", text)]
     statuses = [int(m) for m in re.findall(r"last status ([0-9]+)", text)]
@@ -49,6 +56,26 @@ def linux_figures(build, runs, prefix):
         print("  mkkonv        %8.1f us" % tool_us)
         print("  minimal       %8.1f us" % floor_us)
         print("  ratio         %8.3f (target <= 1.2)" % ratio)
+
+        # The tool's own cost per command-line byte: a run given 1 MB of
+        # arguments against the floor program given the same arguments, so
+        # that the kernel's copying of them falls on both. The tool makes
+        # its usage run; the floor program takes argv[1] as its file, so it
+        # runs in a folder of its own.
+        for shape, arguments in (("8 arguments of 131,000 bytes", LONG_ARGUMENTS),
+                                 ("65,000 words of 15 bytes", SHORT_WORDS)):
+            with tempfile.TemporaryDirectory() as scratch:
+                listed = os.path.join(scratch, "arguments")
+                with open(listed, "wb") as file:
+                    file.write(b"".join(a.encode() + b"\0" for a in arguments))
+                line_us, floor_line_us, _, _, line_ratio = spawn_timer(
+                    timer, runs // 4, out, [tool, "@@" + listed], [floor, "@@" + listed], env, cwd=scratch)
+            size = sum(len(a) + 1 for a in arguments)
+            print("Linux command line, %s (%d bytes, median of %d, interleaved)" % (shape, size, runs // 4))
+            print("  mkkonv        %8.1f us" % line_us)
+            print("  minimal       %8.1f us" % floor_line_us)
+            print("  ratio         %8.3f" % line_ratio)
+            print("  own cost      %8.2f ns per byte (target <= 3)" % ((line_us - floor_line_us) * 1e3 / size))
 
         # About 1 MB of arguments: the usage run, since the count is not two.
         words = ["210.0000"] * (1024 * 1024 // 9)

@@ -16,6 +16,7 @@ void* memset(void* to, int value, unsigned long count);
 enum {
     ProtReadWrite = 3,
     MapPrivateAnonymous = 0x22,
+    MapPopulate = 0x8000,
     PieceSize = 64 * 1024,
     LargeFrom = 16 * 1024,
     HeaderSize = 16, /* keeps every block 16-byte aligned */
@@ -52,8 +53,11 @@ static unsigned long Rounded(unsigned long size) {
     return (size + HeaderSize - 1) & ~(unsigned long)(HeaderSize - 1);
 }
 
+/* Mapped with its pages in place: what is mapped here is written all
+   through (argument texts, the memory manager's chunks), and one system
+   call that fills the pages costs less than a fault for each of them. */
 static void* MapPages(unsigned long length) {
-    void* pages = mmap64(0, length, ProtReadWrite, MapPrivateAnonymous, -1, 0);
+    void* pages = mmap64(0, length, ProtReadWrite, MapPrivateAnonymous | MapPopulate, -1, 0);
     return pages == (void*)-1 ? 0 : pages;
 }
 
