@@ -17,6 +17,7 @@ char** recordedArguments = nullptr;
 bool recordedByExec = false;   // the vector exec laid out in this process
 char* joinedLine = nullptr;    // built on first use from the recorded arguments
 bool joinedInPlace = false;    // joinedLine is the recorded strings themselves
+bool joinedLineStale = false;  // arguments recorded since joinedLine was built
 char* overrideLine = nullptr;  // set by a test; wins over joinedLine
 char emptyLine[1] = {0};
 
@@ -172,13 +173,15 @@ char* JoinInPlace(int argc, char** argv) {
     return argv[0];
 }
 
+// Only writes: the line built before is dropped by GetCommandLineA. At
+// start-up this is the first touch of its page of zero-filled data, and a
+// read first would map the zero page, so that the first write would fault
+// a second time.
 void RecordArguments(int argc, char** argv) {
     recordedCount = argc;
     recordedArguments = argv;
     recordedByExec = false;
-    if (!joinedInPlace) std::free(joinedLine);
-    joinedLine = nullptr;
-    joinedInPlace = false;
+    joinedLineStale = true;
 }
 
 void RecordedArgumentsAreExecs() {
@@ -195,6 +198,12 @@ void PlatformSetCommandLine(const char* commandLine) {
 
 LPSTR WINAPI GetCommandLineA() {
     if (overrideLine) return overrideLine;
+    if (joinedLineStale) {
+        if (!joinedInPlace) std::free(joinedLine);
+        joinedLine = nullptr;
+        joinedInPlace = false;
+        joinedLineStale = false;
+    }
     if (!joinedLine && recordedArguments) {
         if (recordedByExec) {
             joinedLine = platform::JoinInPlace(recordedCount, recordedArguments);
