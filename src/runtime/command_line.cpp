@@ -43,16 +43,23 @@ constexpr RoleTable Roles = MakeRoleTable();
 
 bool IsSeparator(unsigned char c) { return Roles.role[NoQuote][c] == TokenEnd; }
 
+// Keeps the compiler from carrying a byte it loaded in a loop past the
+// loop's end, which costs a register and a move for every byte: what the
+// loop stopped at is read once more instead.
+__attribute__((always_inline)) inline void Forget(const unsigned char*& at) { asm("" : "+r"(at)); }
+
 // The first byte from `at` on that is no text byte under `role`. Unrolled:
 // a byte is read only once the one before it was text, so never past the
 // line's terminating zero.
 __attribute__((always_inline)) inline const unsigned char* SkipText(const unsigned char* at, const uint8_t* role) {
     for (;; at += 4) {
-        if (role[at[0]] != TextByte) return at;
-        if (role[at[1]] != TextByte) return at + 1;
-        if (role[at[2]] != TextByte) return at + 2;
-        if (role[at[3]] != TextByte) return at + 3;
+        if (role[at[0]] != TextByte) break;
+        if (role[at[1]] != TextByte) { at += 1; break; }
+        if (role[at[2]] != TextByte) { at += 2; break; }
+        if (role[at[3]] != TextByte) { at += 3; break; }
     }
+    Forget(at);
+    return at;
 }
 
 // The same stretch, copied to `to` on the way; returns the end of the copy
@@ -82,6 +89,7 @@ __attribute__((always_inline)) inline char* CopyText(const unsigned char** at, c
         }
         to[3] = static_cast<char>(c);
     }
+    Forget(from);
     *at = from;
     return to;
 }
@@ -106,10 +114,11 @@ __attribute__((always_inline)) inline const char* WalkToken(const char* p, char*
             at = SkipText(at, role);
             length += static_cast<uint32_t>(at - run);
         }
-        const unsigned char c = *at;
-        const uint8_t what = role[c];
+        const uint8_t what = role[*at];
         if (what == LineEnd || what == TokenEnd) break;
-        if (at[1] == c) {
+        // A quote that quotes here; the byte after it has its role only if
+        // it is the same quote character.
+        if (role[at[1]] == what) {
             at += 2;  // a doubled quote: nothing added, the state unchanged
         } else {
             // It opens quoting of its kind, or closes the quoting it is in.
@@ -157,8 +166,12 @@ void SplitCommandLineText(const char* commandLine, const char* programPath) {
     MakeRoomFor(0);
     ArgumentList.entries[0] = CopyOf(programPath, pathLength);
 
+    // The list's fields in locals: the calls below could change anything
+    // in memory as far as the compiler knows, and only GrowFor changes them.
     const char* p = commandLine;
     int32_t count = 0;
+    int32_t capacity = ArgumentList.capacity;
+    char** entries = ArgumentList.entries;
     for (;;) {
         while (IsSeparator(static_cast<unsigned char>(*p))) ++p;
         if (*p == 0) break;
@@ -166,16 +179,21 @@ void SplitCommandLineText(const char* commandLine, const char* programPath) {
         const char* end = WalkToken<false>(p, nullptr, &length);
         // The first token names the program; entry 0 keeps the module path.
         if (count > 0) {
-            MakeRoomFor(count);
+            if (count >= capacity) {
+                GrowFor(count);
+                capacity = ArgumentList.capacity;
+                entries = ArgumentList.entries;
+            }
             char* entry = AllocatePermanentBytes(length + 1);
             uint32_t copied;
             WalkToken<true>(p, entry, &copied);
             entry[length] = 0;
-            ArgumentList.entries[count] = entry;
+            entries[count] = entry;
         }
-        ArgumentList.tokenCount = ++count;
+        ++count;
         p = end;
     }
+    ArgumentList.tokenCount = count;
     // The end marker stands behind the last entry; entry 0 is there even
     // when the line held no token.
     const int32_t end = count > 1 ? count : 1;

@@ -2,7 +2,7 @@
    area in the program's zero-filled data, which costs no system call, laid
    out so that a run touches one page of it: small blocks upwards from its
    start, blocks of 16 KiB and more (the memory manager's chunk) upwards
-   from 2 KiB further on, on the same first page, and blocks of 128 KiB and
+   from 2 KiB further on, on the same first page, and blocks of 256 KiB and
    more (the alternate signal stack, which only a fault touches) downwards
    from its end. A block at the end has no header in front of it, which
    would touch a page of its own: a small table holds its size. After that,
@@ -22,7 +22,7 @@ enum {
     MapPopulate = 0x8000,
     PieceSize = 64 * 1024,
     MediumFrom = 16 * 1024,
-    LargeFrom = 128 * 1024,
+    LargeFrom = 256 * 1024,
     HeaderSize = 16, /* keeps every block 16-byte aligned */
     SmallAreaSize = 2 * 1024,
     AreaSize = 512 * 1024,
