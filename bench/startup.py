@@ -55,7 +55,7 @@ def linux_figures(build, runs, prefix):
         print("Linux start-up, conversion run (median of %d, interleaved)" % runs)
         print("  mkkonv        %8.1f us" % tool_us)
         print("  minimal       %8.1f us" % floor_us)
-        print("  ratio         %8.3f (target <= 1.2)" % ratio)
+        print("  ratio         %8.3f (target <= 1.05)" % ratio)
 
         # The tool's own cost per command-line byte: a run given 1 MB of
         # arguments against the floor program given the same arguments, so
@@ -78,9 +78,14 @@ def linux_figures(build, runs, prefix):
             print("  own cost      %8.2f ns per byte (target <= 3)" % ((line_us - floor_line_us) * 1e3 / size))
 
         # About 1 MB of arguments: the usage run, since the count is not two.
+        # The peak of a run started by posix_spawn counts the starting
+        # process's memory up to the exec as well, so the conversion run
+        # that gives the baseline is started by a timer that holds no
+        # megabyte of arguments.
         words = ["210.0000"] * (1024 * 1024 // 9)
-        big_us, small_us, big_peak, small_peak, _ = spawn_timer(
-            timer, 20, out, [tool, *words], [tool, "210.0000", "297.0000"], env)
+        big_us, _, big_peak, _, _ = spawn_timer(timer, 20, out, [tool, *words], [floor, batch], env)
+        small_us, _, small_peak, _, _ = spawn_timer(
+            timer, 20, out, [tool, "210.0000", "297.0000"], [floor, batch], env)
         print("Linux peak memory, 1 MB command line (%d arguments)" % len(words))
         print("  conversion run  %6d KiB, %8.1f us" % (small_peak, small_us))
         print("  1 MB line       %6d KiB, %8.1f us" % (big_peak, big_us))
@@ -107,7 +112,7 @@ def wine_figures(build, runs):
     print("Wine start-up, conversion run (median of %d, interleaved, persistent wineserver)" % runs)
     print("  mkkonv.exe    %8.1f us" % tool_us)
     print("  minimal.exe   %8.1f us" % floor_us)
-    print("  ratio         %8.3f (target <= 1.1)" % ratio)
+    print("  ratio         %8.3f (target <= 1.05)" % ratio)
     size = stripped_size("i686-w64-mingw32-strip", tool)
     print("Windows stripped size: %d bytes = %.1f KiB (target <= 16 KiB)" % (size, size / 1024))
 
@@ -115,7 +120,7 @@ def wine_figures(build, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--runs", type=int, default=400, help="Linux runs of each program")
-    parser.add_argument("--wine-runs", type=int, default=40, help="Wine runs of each program")
+    parser.add_argument("--wine-runs", type=int, default=100, help="Wine runs of each program")
     # On tmpfs the batch file costs both programs the same few microseconds;
     # on a disk file system its truncation and rewrite cost milliseconds that
     # vary from run to run and would hide the start-up.
