@@ -9,6 +9,7 @@ int main() {
     // First, while no page of the arena has been touched.
     BenchmarkSplittingMemory();
     BenchmarkSplitting();
+    BenchmarkCommandLineShapes();
     BenchmarkScanInteger();
     BenchmarkPointConversion();
     BenchmarkChannelWrites();

@@ -3,6 +3,7 @@
 
 void BenchmarkSplitting();
 void BenchmarkSplittingMemory();
+void BenchmarkCommandLineShapes();
 void BenchmarkScanInteger();
 void BenchmarkPointConversion();
 void BenchmarkChannelWrites();

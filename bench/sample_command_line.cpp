@@ -9,3 +9,14 @@ std::string SampleCommandLine(size_t bytes) {
     line.append(Piece, 0, bytes - line.size());
     return line;
 }
+
+std::vector<std::string> LongArguments() {
+    std::string argument;
+    while (argument.size() < 131000) argument += "abcdefghijklmnopqrstuvwxyz0123456789.-_\\";
+    argument.resize(131000);
+    return std::vector<std::string>(8, argument);
+}
+
+std::vector<std::string> ShortWords() {
+    return std::vector<std::string>(65000, "210.0000x297.00");
+}

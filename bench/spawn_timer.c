@@ -2,7 +2,10 @@
    turn, RUNS times each, with standard output on the file OUT, and prints
    the median wall time of each, their ratio and the peak memory of each.
    The order alternates (A B, B A, ...) so that neither always runs on a
-   warmer machine. Standard input and error are /dev/null. */
+   warmer machine. Standard input and error are /dev/null. An argument
+   @@FILE stands for the arguments in FILE, each ended by a zero byte: the
+   two programs may then be given a megabyte each, more than one exec could
+   pass to this timer. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <spawn.h>
@@ -55,6 +58,40 @@ static double RunOnce(char** argv, const char* out, long* peak, int* status) {
     return elapsed;
 }
 
+/* The program vector with every @@FILE replaced by the arguments it holds;
+   the file's bytes stay in memory for as long as the timer runs. */
+static char** Expanded(char** vector) {
+    int listed = 0;
+    for (char** at = vector; *at != NULL; ++at) listed |= strncmp(*at, "@@", 2) == 0;
+    if (!listed) return vector; /* no copy: the timer's own size stays as it was */
+    size_t count = 0, room = 16;
+    char** result = malloc(room * sizeof *result);
+    for (; *vector != NULL; ++vector) {
+        char* bytes = NULL;
+        size_t length = 0;
+        if (strncmp(*vector, "@@", 2) == 0) {
+            FILE* file = fopen(*vector + 2, "rb");
+            if (file == NULL) {
+                perror(*vector + 2);
+                exit(2);
+            }
+            fseek(file, 0, SEEK_END);
+            length = (size_t)ftell(file);
+            rewind(file);
+            bytes = malloc(length + 1);
+            if (fread(bytes, 1, length, file) != length) exit(2);
+            fclose(file);
+        }
+        for (size_t at = 0; bytes == NULL || at < length; at += strlen(bytes + at) + 1) {
+            if (count + 2 > room) result = realloc(result, (room *= 2) * sizeof *result);
+            result[count++] = bytes ? bytes + at : *vector;
+            if (bytes == NULL) break;
+        }
+    }
+    result[count] = NULL;
+    return result;
+}
+
 int main(int argc, char** argv) {
     if (argc < 6 || strcmp(argv[3], "--") != 0) {
         fprintf(stderr, "usage: spawn_timer RUNS OUT -- A... -- B...\n");
@@ -75,6 +112,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "spawn_timer: two programs needed\n");
         return 2;
     }
+    a = Expanded(a);
+    b = Expanded(b);
     double* timesA = calloc((size_t)runs, sizeof(double));
     double* timesB = calloc((size_t)runs, sizeof(double));
     long peakA = 0, peakB = 0;

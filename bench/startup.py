@@ -15,10 +15,17 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def spawn_timer(timer, runs, out, a, b, env):
+# The two shapes of a 1 MB argument vector (as bench/sample_command_line.cpp
+# makes them): a few arguments near the most Linux passes in one, and many
+# short words. Neither needs quotes when joined into a command line.
+LONG_ARGUMENTS = [("abcdefghijklmnopqrstuvwxyz0123456789.-_\\" * 3300)[:131000]] * 8
+SHORT_WORDS = ["210.0000x297.00"] * 65000
+
+
+def spawn_timer(timer, runs, out, a, b, env, cwd=None):
     """Runs spawn_timer and returns (median A, median B, peak A, peak B, ratio)."""
     text = subprocess.run([timer, str(runs), out, "--", *a, "--", *b], env=env, check=True,
-                          capture_output=True, text=True).stdout
+                          capture_output=True, text=True, cwd=cwd).stdout
     medians = [float(m) for m in re.findall(r"median ([0-9.]+) us", text)]
     peaks = [int(m) for m in re.findall(r"peak ([0-9]+) KiB", text)]
     statuses = [int(m) for m in re.findall(r"last status ([0-9]+)", text)]
@@ -48,12 +55,37 @@ def linux_figures(build, runs, prefix):
         print("Linux start-up, conversion run (median of %d, interleaved)" % runs)
         print("  mkkonv        %8.1f us" % tool_us)
         print("  minimal       %8.1f us" % floor_us)
-        print("  ratio         %8.3f (target <= 1.2)" % ratio)
+        print("  ratio         %8.3f (target <= 1.05)" % ratio)
+
+        # The tool's own cost per command-line byte: a run given 1 MB of
+        # arguments against the floor program given the same arguments, so
+        # that the kernel's copying of them falls on both. The tool makes
+        # its usage run; the floor program takes argv[1] as its file, so it
+        # runs in a folder of its own.
+        for shape, arguments in (("8 arguments of 131,000 bytes", LONG_ARGUMENTS),
+                                 ("65,000 words of 15 bytes", SHORT_WORDS)):
+            with tempfile.TemporaryDirectory() as scratch:
+                listed = os.path.join(scratch, "arguments")
+                with open(listed, "wb") as file:
+                    file.write(b"".join(a.encode() + b"\0" for a in arguments))
+                line_us, floor_line_us, _, _, line_ratio = spawn_timer(
+                    timer, runs // 4, out, [tool, "@@" + listed], [floor, "@@" + listed], env, cwd=scratch)
+            size = sum(len(a) + 1 for a in arguments)
+            print("Linux command line, %s (%d bytes, median of %d, interleaved)" % (shape, size, runs // 4))
+            print("  mkkonv        %8.1f us" % line_us)
+            print("  minimal       %8.1f us" % floor_line_us)
+            print("  ratio         %8.3f" % line_ratio)
+            print("  own cost      %8.2f ns per byte (target <= 3)" % ((line_us - floor_line_us) * 1e3 / size))
 
         # About 1 MB of arguments: the usage run, since the count is not two.
+        # The peak of a run started by posix_spawn counts the starting
+        # process's memory up to the exec as well, so the conversion run
+        # that gives the baseline is started by a timer that holds no
+        # megabyte of arguments.
         words = ["210.0000"] * (1024 * 1024 // 9)
-        big_us, small_us, big_peak, small_peak, _ = spawn_timer(
-            timer, 20, out, [tool, *words], [tool, "210.0000", "297.0000"], env)
+        big_us, _, big_peak, _, _ = spawn_timer(timer, 20, out, [tool, *words], [floor, batch], env)
+        small_us, _, small_peak, _, _ = spawn_timer(
+            timer, 20, out, [tool, "210.0000", "297.0000"], [floor, batch], env)
         print("Linux peak memory, 1 MB command line (%d arguments)" % len(words))
         print("  conversion run  %6d KiB, %8.1f us" % (small_peak, small_us))
         print("  1 MB line       %6d KiB, %8.1f us" % (big_peak, big_us))
@@ -80,7 +112,7 @@ def wine_figures(build, runs):
     print("Wine start-up, conversion run (median of %d, interleaved, persistent wineserver)" % runs)
     print("  mkkonv.exe    %8.1f us" % tool_us)
     print("  minimal.exe   %8.1f us" % floor_us)
-    print("  ratio         %8.3f (target <= 1.1)" % ratio)
+    print("  ratio         %8.3f (target <= 1.05)" % ratio)
     size = stripped_size("i686-w64-mingw32-strip", tool)
     print("Windows stripped size: %d bytes = %.1f KiB (target <= 16 KiB)" % (size, size / 1024))
 
@@ -88,7 +120,7 @@ def wine_figures(build, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--runs", type=int, default=400, help="Linux runs of each program")
-    parser.add_argument("--wine-runs", type=int, default=40, help="Wine runs of each program")
+    parser.add_argument("--wine-runs", type=int, default=100, help="Wine runs of each program")
     # On tmpfs the batch file costs both programs the same few microseconds;
     # on a disk file system its truncation and rewrite cost milliseconds that
     # vary from run to run and would hide the start-up.

@@ -12,37 +12,124 @@ namespace {
 
 constexpr uint32_t ModulePathBufferSize = 256;
 
-enum class QuoteState { None, Double, Single };
+enum QuoteState : uint8_t { NoQuote, InDouble, InSingle, QuoteStates };
 
-bool IsSeparator(unsigned char c) { return c >= 1 && c <= 32; }
+// What a byte does to a token in each quote state.
+enum ByteRole : uint8_t {
+    TextByte,       // part of the text
+    LineEnd,        // byte 0
+    TokenEnd,       // a separator outside quotes
+    DoubleQuote,    // a double quote that quotes in this state
+    SingleQuote,    // a single quote that quotes in this state
+};
 
-// Walks one token from `p`; copies its text to `out` when given. Both walks
-// of a token run this same code, so they end at the same byte. Returns the
-// byte after the token and the length of its text.
-const char* WalkToken(const char* p, char* out, uint32_t& length) {
-    QuoteState state = QuoteState::None;
-    length = 0;
-    for (;;) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c == 0) break;
-        if (IsSeparator(c) && state == QuoteState::None) break;
-        const bool isDouble = c == '"';
-        const bool isSingle = c == '\'';
-        if ((isDouble && state != QuoteState::Single) || (isSingle && state != QuoteState::Double)) {
-            if (p[1] == *p) {
-                p += 2;  // a doubled quote: nothing added, the state unchanged
-                continue;
-            }
-            const QuoteState opened = isDouble ? QuoteState::Double : QuoteState::Single;
-            state = state == QuoteState::None ? opened : QuoteState::None;
-            ++p;
-            continue;
-        }
-        if (out != nullptr) out[length] = static_cast<char>(c);
-        ++length;
-        ++p;
+struct RoleTable {
+    uint8_t role[QuoteStates][256];
+};
+
+constexpr RoleTable MakeRoleTable() {
+    RoleTable table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool separator = c >= 1 && c <= 32;
+        table.role[NoQuote][c] = c == 0 ? LineEnd : separator ? TokenEnd
+                               : c == '"' ? DoubleQuote : c == '\'' ? SingleQuote : TextByte;
+        table.role[InDouble][c] = c == 0 ? LineEnd : c == '"' ? DoubleQuote : TextByte;
+        table.role[InSingle][c] = c == 0 ? LineEnd : c == '\'' ? SingleQuote : TextByte;
     }
-    return p;
+    return table;
+}
+
+constexpr RoleTable Roles = MakeRoleTable();
+
+bool IsSeparator(unsigned char c) { return Roles.role[NoQuote][c] == TokenEnd; }
+
+// Keeps the compiler from carrying a byte it loaded in a loop past the
+// loop's end, which costs a register and a move for every byte: what the
+// loop stopped at is read once more instead.
+__attribute__((always_inline)) inline void Forget(const unsigned char*& at) { asm("" : "+r"(at)); }
+
+// The first byte from `at` on that is no text byte under `role`. Unrolled:
+// a byte is read only once the one before it was text, so never past the
+// line's terminating zero.
+__attribute__((always_inline)) inline const unsigned char* SkipText(const unsigned char* at, const uint8_t* role) {
+    for (;; at += 4) {
+        if (role[at[0]] != TextByte) break;
+        if (role[at[1]] != TextByte) { at += 1; break; }
+        if (role[at[2]] != TextByte) { at += 2; break; }
+        if (role[at[3]] != TextByte) { at += 3; break; }
+    }
+    Forget(at);
+    return at;
+}
+
+// The same stretch, copied to `to` on the way; returns the end of the copy
+// and leaves `*at` on the byte that ended the stretch.
+__attribute__((always_inline)) inline char* CopyText(const unsigned char** at, char* to, const uint8_t* role) {
+    const unsigned char* from = *at;
+    for (;; from += 4, to += 4) {
+        unsigned char c = from[0];
+        if (role[c] != TextByte) break;
+        to[0] = static_cast<char>(c);
+        c = from[1];
+        if (role[c] != TextByte) {
+            from += 1, to += 1;
+            break;
+        }
+        to[1] = static_cast<char>(c);
+        c = from[2];
+        if (role[c] != TextByte) {
+            from += 2, to += 2;
+            break;
+        }
+        to[2] = static_cast<char>(c);
+        c = from[3];
+        if (role[c] != TextByte) {
+            from += 3, to += 3;
+            break;
+        }
+        to[3] = static_cast<char>(c);
+    }
+    Forget(from);
+    *at = from;
+    return to;
+}
+
+// Walks one token from `p`; the copying walk writes its text to `out`.
+// Both walks of a token are this same code, so they end at the same byte.
+// The length and the write position are locals: a store through a char
+// pointer may change anything in memory, and the compiler would load a
+// counter held there again after every byte. Returns the byte after the
+// token; `*textLength` gets the length of its text.
+template <bool Copies>
+__attribute__((always_inline)) inline const char* WalkToken(const char* p, char* out, uint32_t* textLength) {
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(p);
+    char* to = out;
+    uint32_t length = 0;
+    const uint8_t* role = Roles.role[NoQuote];
+    for (;;) {
+        if (Copies) {
+            to = CopyText(&at, to, role);
+        } else {
+            const unsigned char* run = at;
+            at = SkipText(at, role);
+            length += static_cast<uint32_t>(at - run);
+        }
+        const uint8_t what = role[*at];
+        if (what == LineEnd || what == TokenEnd) break;
+        // A quote that quotes here; the byte after it has its role only if
+        // it is the same quote character.
+        if (role[at[1]] == what) {
+            at += 2;  // a doubled quote: nothing added, the state unchanged
+        } else {
+            // It opens quoting of its kind, or closes the quoting it is in.
+            role = role != Roles.role[NoQuote] ? Roles.role[NoQuote]
+                   : Roles.role[what == DoubleQuote ? InDouble : InSingle];
+            ++at;
+        }
+    }
+    if (Copies) length = static_cast<uint32_t>(to - out);
+    *textLength = length;
+    return reinterpret_cast<const char*>(at);
 }
 
 char* CopyOf(const char* bytes, uint32_t length) {
@@ -54,8 +141,7 @@ char* CopyOf(const char* bytes, uint32_t length) {
 
 // Room for entry `index`: the list doubles, so building it stays linear in
 // the number of tokens.
-void MakeRoomFor(int32_t index) {
-    if (index < ArgumentList.capacity) return;
+__attribute__((noinline)) void GrowFor(int32_t index) {
     int32_t capacity = ArgumentList.capacity < 8 ? 8 : ArgumentList.capacity;
     while (capacity <= index) capacity *= 2;
     char** grown = static_cast<char**>(AllocateMemory(static_cast<uint32_t>(capacity) * sizeof(char*)));
@@ -63,6 +149,10 @@ void MakeRoomFor(int32_t index) {
     ReleaseMemory(ArgumentList.entries);
     ArgumentList.entries = grown;
     ArgumentList.capacity = capacity;
+}
+
+void MakeRoomFor(int32_t index) {
+    if (index >= ArgumentList.capacity) GrowFor(index);
 }
 
 }  // namespace
@@ -76,26 +166,37 @@ void SplitCommandLineText(const char* commandLine, const char* programPath) {
     MakeRoomFor(0);
     ArgumentList.entries[0] = CopyOf(programPath, pathLength);
 
+    // The list's fields in locals: the calls below could change anything
+    // in memory as far as the compiler knows, and only GrowFor changes them.
     const char* p = commandLine;
-    while (*p != 0) {
+    int32_t count = 0;
+    int32_t capacity = ArgumentList.capacity;
+    char** entries = ArgumentList.entries;
+    for (;;) {
         while (IsSeparator(static_cast<unsigned char>(*p))) ++p;
         if (*p == 0) break;
         uint32_t length;
-        const char* end = WalkToken(p, nullptr, length);
+        const char* end = WalkToken<false>(p, nullptr, &length);
         // The first token names the program; entry 0 keeps the module path.
-        if (ArgumentList.tokenCount > 0) {
-            MakeRoomFor(ArgumentList.tokenCount);
+        if (count > 0) {
+            if (count >= capacity) {
+                GrowFor(count);
+                capacity = ArgumentList.capacity;
+                entries = ArgumentList.entries;
+            }
             char* entry = AllocatePermanentBytes(length + 1);
-            WalkToken(p, entry, length);
+            uint32_t copied;
+            WalkToken<true>(p, entry, &copied);
             entry[length] = 0;
-            ArgumentList.entries[ArgumentList.tokenCount] = entry;
+            entries[count] = entry;
         }
-        ++ArgumentList.tokenCount;
+        ++count;
         p = end;
     }
+    ArgumentList.tokenCount = count;
     // The end marker stands behind the last entry; entry 0 is there even
     // when the line held no token.
-    const int32_t end = ArgumentList.tokenCount > 1 ? ArgumentList.tokenCount : 1;
+    const int32_t end = count > 1 ? count : 1;
     MakeRoomFor(end);
     ArgumentList.entries[end] = nullptr;
 }

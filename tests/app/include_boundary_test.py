@@ -1,7 +1,8 @@
 """A header of the POSIX layer (src/platform/posix/) or of the Linux C
 library replacement (src/platform/linux_freestanding/) is included only by
-that layer and by its tests (tests/platform/): everything above reaches the
-platform through platform/kernel32.h alone, which also exists on Windows.
+that layer, its tests (tests/platform/) and, for the POSIX layer, the
+benchmarks: everything above reaches the platform through
+platform/kernel32.h alone, which also exists on Windows.
 
 Run by CTest with MKKONV_SOURCE_DIR in the environment."""
 
@@ -15,7 +16,8 @@ INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
 # Folder of the layer -> the folders allowed to include its headers.
 LAYERS = {
-    "platform/posix": ["src/platform/posix", "tests/platform"],
+    # The benchmarks time the layer's own join of the arguments.
+    "platform/posix": ["src/platform/posix", "tests/platform", "bench"],
     "platform/linux_freestanding": ["src/platform/linux_freestanding"],
 }
 

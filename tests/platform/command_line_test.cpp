@@ -59,6 +59,57 @@ TEST(JoinCommandLine, HandlesAHundredThousandArgumentsAndAMegabyte) {
     EXPECT_EQ(Join({"p", big}), "p " + big.substr(0, 10) + "\\\"" + big.substr(11));
 }
 
+// The arguments laid end to end in one writable area, as exec leaves them.
+struct LaidOut {
+    std::string area;
+    std::vector<char*> pointers;
+    explicit LaidOut(const std::vector<std::string>& arguments) {
+        for (const std::string& argument : arguments) area += argument + '\0';
+        std::size_t at = 0;
+        for (const std::string& argument : arguments) {
+            pointers.push_back(&area[at]);
+            at += argument.size() + 1;
+        }
+    }
+};
+
+TEST(JoinInPlace, GivesTheJoinedLineWhereNoArgumentNeedsQuotesAndLeavesTheRestAlone) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool inPlace;
+    } rows[] = {
+        {{"/usr/bin/mkkonv", "210.0000", "297.0000"}, true},
+        {{"mkkonv"}, true},
+        {{"p", R"(a\)", "x\ny\1\377"}, true},  // backslashes and other control bytes stand as they are
+        {{"p", "a b"}, false},
+        {{"p", "a\tb"}, false},
+        {{"p", R"(a"b)"}, false},
+        {{"p", "", "b"}, false},
+        {{"/my tools/p", "a"}, false},
+    };
+    for (const auto& row : rows) {
+        LaidOut laid(row.arguments);
+        const std::string before = laid.area;
+        const std::string joined = Join(row.arguments);
+        char* line = platform::JoinInPlace(static_cast<int>(laid.pointers.size()), laid.pointers.data());
+        if (row.inPlace) {
+            ASSERT_EQ(line, laid.pointers[0]) << joined;
+            EXPECT_EQ(std::string(line), joined);
+        } else {
+            EXPECT_EQ(line, nullptr) << joined;
+            EXPECT_EQ(laid.area, before) << joined;
+        }
+    }
+}
+
+TEST(JoinInPlace, NeedsEachArgumentRightBehindTheOneBefore) {
+    LaidOut laid({"p", "a", "b"});
+    std::string elsewhere = "a";
+    laid.pointers[1] = &elsewhere[0];
+    EXPECT_EQ(platform::JoinInPlace(3, laid.pointers.data()), nullptr);
+    EXPECT_EQ(laid.area, std::string("p\0a\0b\0", 6));
+}
+
 class CommandLineTest : public ::testing::Test {
 protected:
     void TearDown() override {

@@ -133,15 +133,23 @@ TEST(FaultFilter, ContinueSearchEndsTheProcessByTheSignal) {
     }
 }
 
+[[noreturn]] void FaultAfterTheFilterIsTakenOff(int (*probe)()) {
+    rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    SetUnhandledExceptionFilter(ResumingFilter);
+    SetUnhandledExceptionFilter(nullptr);
+    probe();
+    _exit(0);
+}
+
 TEST(FaultFilter, ReturnsThePreviousFilterAndNullRestoresTheDefault) {
     EXPECT_EQ(SetUnhandledExceptionFilter(ResumingFilter), nullptr);
     EXPECT_EQ(SetUnhandledExceptionFilter(SearchingFilter), &ResumingFilter);
     EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), &SearchingFilter);
-    for (int signal : {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP}) {
-        struct sigaction action;
-        sigaction(signal, nullptr, &action);
-        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
-    }
+    // Without a filter a fault ends the process by its signal, as if no
+    // handler had ever been installed.
+    EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeBreakpoint), ::testing::KilledBySignal(SIGTRAP), "");
+    EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeWriteToLowAddress), ::testing::KilledBySignal(SIGSEGV), "");
 }
 
 }  // namespace

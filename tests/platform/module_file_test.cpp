@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/kernel32.h"
+#include "platform/posix/module_file.h"
 
 namespace {
 
@@ -60,6 +61,21 @@ TEST(GetModuleFileNameA, KnowsNoOtherModule) {
     int other;
     EXPECT_EQ(GetModuleFileNameA(&other, buffer, sizeof buffer), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+// The path exec was given stands for the program file only where it
+// cannot mean another folder than it spells.
+TEST(GetModuleFileNameA, TakesThePathExecWasGivenOnlyWhenItIsPlainAndAbsolute) {
+    const struct {
+        const char* path;
+        bool plain;
+    } rows[] = {
+        {"/usr/bin/mkkonv", true},    {"/a/.b/..c/d.", true},     {"/", false},
+        {"bin/mkkonv", false},        {"./mkkonv", false},        {"/usr//bin/mkkonv", false},
+        {"/usr/./bin/mkkonv", false}, {"/usr/../bin/mkkonv", false}, {"/usr/bin/", false},
+        {"/usr/bin/.", false},        {"/usr/bin/..", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(platform::IsPlainAbsolutePath(row.path), row.plain) << row.path;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 /* malloc and friends for a short-lived process. Blocks come first from an
-   area in the program's zero-filled data, which costs no system call: small
-   ones upwards from its start, large ones downwards from its end, so that
-   the small ones of a run share a page or two. A large block there has no
-   header in front of it, which would touch a page of its own: a small table
-   holds its size. After that, small blocks are carved from 64 KiB pieces and
-   large blocks get pages of their own, which they return when freed. A
-   carved block is given back only when it is the newest one of its kind. */
+   area in the program's zero-filled data, which costs no system call, laid
+   out so that a run touches one page of it: small blocks upwards from its
+   start, blocks of 16 KiB and more (the memory manager's chunk) upwards
+   from 2 KiB further on, on the same first page, and blocks of 256 KiB and
+   more (the alternate signal stack, which only a fault touches) downwards
+   from its end. A block at the end has no header in front of it, which
+   would touch a page of its own: a small table holds its size. After that,
+   small blocks are carved from 64 KiB pieces and larger ones get pages of
+   their own, which they return when freed. A carved block is given back
+   only when it is the newest one of its kind. */
 #include "system_call.h"
 
 void* mmap64(void* address, unsigned long length, int protection, int flags, int fd, long long offset);
@@ -16,12 +19,13 @@ void* memset(void* to, int value, unsigned long count);
 enum {
     ProtReadWrite = 3,
     MapPrivateAnonymous = 0x22,
+    MapPopulate = 0x8000,
     PieceSize = 64 * 1024,
-    LargeFrom = 16 * 1024,
+    MediumFrom = 16 * 1024,
+    LargeFrom = 256 * 1024,
     HeaderSize = 16, /* keeps every block 16-byte aligned */
-    SmallAreaSize = 64 * 1024,
-    /* The alternate signal stack and the memory manager's first chunk. */
-    LargeAreaSize = 448 * 1024,
+    SmallAreaSize = 2 * 1024,
+    AreaSize = 512 * 1024,
 };
 
 /* In a section of its own, which the linker puts behind all other
@@ -45,21 +49,27 @@ typedef struct {
 /* All 0 until the first block: zero-filled data needs no page of the file. */
 static char* smallTop;
 static char* smallEnd;
+static char* mediumTop;
 static char* largeBottom;
 static char* newestSmall;
+static char* newestMedium;
 
 static unsigned long Rounded(unsigned long size) {
     return (size + HeaderSize - 1) & ~(unsigned long)(HeaderSize - 1);
 }
 
-static void* MapPages(unsigned long length) {
-    void* pages = mmap64(0, length, ProtReadWrite, MapPrivateAnonymous, -1, 0);
+/* A block of its own is mapped with its pages in place: such blocks are
+   written all through (argument texts, the memory manager's chunks), and
+   one system call that fills the pages costs less than a fault for each.
+   A piece for small blocks is not: they may use little of it. */
+static void* MapPages(unsigned long length, int populate) {
+    void* pages = mmap64(0, length, ProtReadWrite, MapPrivateAnonymous | (populate ? MapPopulate : 0), -1, 0);
     return pages == (void*)-1 ? 0 : pages;
 }
 
 static BlockHeader* CarveSmall(unsigned long needed) {
     if ((unsigned long)(smallEnd - smallTop) < needed) {
-        char* piece = MapPages(PieceSize);
+        char* piece = MapPages(PieceSize, 0);
         if (piece == 0) return 0;
         smallTop = piece;
         smallEnd = piece + PieceSize;
@@ -79,8 +89,9 @@ enum { LargeBlockCapacity = 8 };
 static LargeBlock largeBlocks[LargeBlockCapacity];
 static int largeBlockCount;
 
+/* Blocks at the end of the area lie above every medium block. */
 static int InLargeArea(const char* place) {
-    return place >= initialArea + SmallAreaSize && place < initialArea + SmallAreaSize + LargeAreaSize;
+    return place >= largeBottom && place < initialArea + AreaSize;
 }
 
 static LargeBlock* FindLarge(const char* start) {
@@ -89,11 +100,9 @@ static LargeBlock* FindLarge(const char* start) {
     return 0;
 }
 
-/* A block of the large area, or 0 when it or the table is full. */
+/* A block at the end of the area, or 0 when the area or the table is full. */
 static char* CarveFromLargeArea(unsigned long size) {
-    if (largeBlockCount == LargeBlockCapacity ||
-        (unsigned long)(largeBottom - (initialArea + SmallAreaSize)) < size)
-        return 0;
+    if (largeBlockCount == LargeBlockCapacity || (unsigned long)(largeBottom - mediumTop) < size) return 0;
     largeBottom -= size;
     largeBlocks[largeBlockCount].start = largeBottom;
     largeBlocks[largeBlockCount].size = size;
@@ -101,25 +110,42 @@ static char* CarveFromLargeArea(unsigned long size) {
     return largeBottom;
 }
 
+/* A medium block with its header, or 0 when the area is full. */
+static BlockHeader* CarveMedium(unsigned long needed) {
+    if ((unsigned long)(largeBottom - mediumTop) < needed) return 0;
+    BlockHeader* header = (BlockHeader*)mediumTop;
+    newestMedium = mediumTop;
+    mediumTop += needed;
+    return header;
+}
+
 void* malloc(unsigned long size) {
     if (size > 0x7FFF0000ul) return 0;
     if (smallTop == 0) {
         smallTop = initialArea;
         smallEnd = initialArea + SmallAreaSize;
-        largeBottom = initialArea + SmallAreaSize + LargeAreaSize;
+        mediumTop = smallEnd;
+        largeBottom = initialArea + AreaSize;
     }
     const unsigned long rounded = Rounded(size);
-    if (rounded + HeaderSize < LargeFrom) {
-        BlockHeader* header = CarveSmall(rounded + HeaderSize);
-        if (header == 0) return 0;
+    BlockHeader* header;
+    if (rounded + HeaderSize < MediumFrom) {
+        header = CarveSmall(rounded + HeaderSize);
+    } else {
+        if (rounded >= LargeFrom) {
+            char* carved = CarveFromLargeArea(rounded);
+            if (carved != 0) return carved;
+        }
+        header = CarveMedium(rounded + HeaderSize);
+    }
+    if (header != 0) {
         header->mapped = 0;
         header->size = rounded;
         return (char*)header + HeaderSize;
     }
-    char* carved = CarveFromLargeArea(rounded);
-    if (carved != 0) return carved;
+    if (rounded + HeaderSize < MediumFrom) return 0;
     const unsigned long length = (rounded + HeaderSize + 4095) & ~4095ul;
-    BlockHeader* header = MapPages(length);
+    header = MapPages(length, 1);
     if (header == 0) return 0;
     header->mapped = length;
     header->size = rounded;
@@ -146,6 +172,9 @@ void free(void* block) {
     } else if ((char*)header == newestSmall) {
         smallTop = newestSmall;
         newestSmall = 0;
+    } else if ((char*)header == newestMedium) {
+        mediumTop = newestMedium;
+        newestMedium = 0;
     }
 }
 

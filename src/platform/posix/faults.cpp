@@ -30,6 +30,7 @@ constexpr unsigned long kX87StackFault = 0x40;
 
 LPTOP_LEVEL_EXCEPTION_FILTER installedFilter = nullptr;
 bool alternateStackReady = false;
+bool handlerInstalled = false;
 
 DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
     switch (info->si_code) {
@@ -140,25 +141,17 @@ void StoreContext(greg_t* registers, const CONTEXT* context) {
     registers[REG_SS] = static_cast<greg_t>(context->SegSs);
 }
 
-void SetDisposition(int signal, void (*handler)(int, siginfo_t*, void*)) {
+void RestoreDefault(int signal) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    if (handler) {
-        action.sa_sigaction = handler;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        // A fault inside the filter then ends the process instead of
-        // entering the filter again.
-        for (int other : kFaultSignals) sigaddset(&action.sa_mask, other);
-    } else {
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-    }
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
 }
 
 // Ends the process by the signal itself, as if no handler had been there.
 void DieBySignal(int signal) {
-    SetDisposition(signal, nullptr);
+    RestoreDefault(signal);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
@@ -206,10 +199,24 @@ void PrepareAlternateStack() {
 
 }  // namespace
 
+// The handler is installed with the first filter and stays: without a
+// filter it ends the process by the signal, as the default disposition
+// would, so taking the filter off costs no system call.
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
     LPTOP_LEVEL_EXCEPTION_FILTER previous = installedFilter;
     installedFilter = filter;
-    if (filter) PrepareAlternateStack();
-    for (int signal : kFaultSignals) SetDisposition(signal, filter ? OnFault : nullptr);
+    if (filter && !handlerInstalled) {
+        PrepareAlternateStack();
+        // One record for all five: the same handler and the same mask.
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_sigaction = OnFault;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        // A fault inside the filter then ends the process instead of
+        // entering the filter again.
+        for (int other : kFaultSignals) sigaddset(&action.sa_mask, other);
+        for (int signal : kFaultSignals) sigaction(signal, &action, nullptr);
+        handlerInstalled = true;
+    }
     return previous;
 }

@@ -144,16 +144,29 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // A file system without locks (ENOLCK, EINVAL) still lets the file be
     // written, as it would be on a Windows share without locking.
 
-    // The one fstat of the file: it decides the truncation and gives the
-    // type that GetFileType answers later without asking again.
+    // Truncation first, and nothing more when it succeeds: only a regular
+    // file can be truncated, so that alone gives the type that GetFileType
+    // answers later. When it fails, the one fstat of the file decides whether
+    // that is an error: a file that is no regular file, or an empty one, has
+    // nothing to truncate.
+    if (truncates) {
+        int truncated;
+        do {
+            truncated = ftruncate(fd, 0);
+        } while (truncated != 0 && errno == EINTR);
+        if (truncated == 0) {
+            MarkCreated(fd, FILE_TYPE_DISK);
+            SetLastError(ERROR_SUCCESS);
+            return platform::HandleFromDescriptor(fd);
+        }
+    }
+    const int truncateError = errno;
     struct stat status;
     const bool known = fstat(fd, &status) == 0;
     if (truncates && known && S_ISREG(status.st_mode) && status.st_size != 0) {
-        if (ftruncate(fd, 0) != 0) {
-            DWORD code = platform::WindowsErrorFromErrno(errno);
-            close(fd);
-            return Fail(code);
-        }
+        DWORD code = platform::WindowsErrorFromErrno(truncateError);
+        close(fd);
+        return Fail(code);
     }
 
     MarkCreated(fd, known ? platform::FileTypeFromMode(status.st_mode) : FILE_TYPE_DISK);

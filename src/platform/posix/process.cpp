@@ -9,9 +9,14 @@
 
 void PlatformStart(int argc, char** argv) {
     // Windows has no signal for a write to a closed pipe or past a file size
-    // limit; the write fails and WriteFile reports it.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    // limit; the write fails and WriteFile reports it. Blocked rather than
+    // ignored: one system call for both, and a blocked signal only stays
+    // pending while the write fails all the same.
+    sigset_t quiet;
+    sigemptyset(&quiet);
+    sigaddset(&quiet, SIGPIPE);
+    sigaddset(&quiet, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &quiet, nullptr);
 
     platform::RecordArguments(argc, argv);
 }
