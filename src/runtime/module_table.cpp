@@ -1,10 +1,8 @@
-// The module table, start-up's initialisation loop and Shutdown.
+// The module table: the run-time modules in the order start-up
+// initialises them (see module_sequence.cpp).
 #include "runtime/module_table.h"
 
-#include "platform/kernel32.h"
 #include "runtime/core_services.h"
-#include "runtime/failure.h"
-#include "runtime/failure_report.h"
 #include "runtime/failure_services.h"
 
 // Modules 2 and 3 have nothing to do in this tool; their places are kept so
@@ -15,23 +13,3 @@ const RunTimeModule ModuleTable[ModuleCount] = {
     {nullptr, nullptr},
     {InitialiseFailureServices, FinaliseFailureServices},
 };
-int32_t InitialisedCount;
-
-void InitialiseModules() {
-    for (int32_t i = 0; i < ModuleCount; ++i) {
-        if (ModuleTable[i].initialise != nullptr) ModuleTable[i].initialise();
-        InitialisedCount = i + 1;
-    }
-}
-
-void Shutdown() {
-    // The count drops before each finalisation, so one that fails and comes
-    // back here is not run again and the ones after it still run.
-    while (InitialisedCount > 0) {
-        --InitialisedCount;
-        if (ModuleTable[InitialisedCount].finalise != nullptr) ModuleTable[InitialisedCount].finalise();
-    }
-    if (RunErrorRecord.recorded) ReportRunError();
-    SetUnhandledExceptionFilter(nullptr);
-    ExitProcess(ExitStatus);
-}
