@@ -9,11 +9,17 @@ tree), MKKONV_TARGET (linux or win32) and, on Linux, MKKONV_HOOKED_BINARY
 
 import os
 import subprocess
+import sys
 import tarfile
 import tempfile
 import zipfile
 
 import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "blackbox"))
+
+import expected  # noqa: E402  (the black-box suites' builder of expectations)
 
 BINARY = os.environ["MKKONV_BINARY"]
 BUILD_DIR = os.environ["MKKONV_BUILD_DIR"]
@@ -28,10 +34,8 @@ HOOK_VARIABLES = {
     "MKKONV_TEST_CREATEFILE_ERROR": "5",
     "MKKONV_TEST_WRITEFILE_ERROR": "112",
 }
-CONVERSION_OUTPUT = b"Abmessungen =  210 x 297\r\n            => 595 x 842\r\n"
-BATCH_LINE = (b'c:\\"program files"\\gs\\gs8.00\\bin\\gswin32 -q -dNOPAUSE -dBATCH '
-              b"-sDEVICE=pdfwrite  -dDEVICEWIDTHPOINTS=595 -dDEVICEHEIGHTPOINTS=842 "
-              b"-sOutputFile=c:\\dokwan\\temp.pdf -c .setpdfwrite -f c:\\dokwan\\temp.ps")
+CONVERSION_OUTPUT = expected.conversion_output_mm(210, 297)
+BATCH_LINE = expected.batch_line_mm(210, 297)
 
 
 def marked(named_contents):

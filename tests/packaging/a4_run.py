@@ -1,13 +1,18 @@
 """The A4 run, 210 by 297 millimetres, and what it must give: the two
 report lines, exit status 0 and the 198 bytes of konv.bat."""
 
+import os
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "blackbox"))
+
+import expected  # noqa: E402  (the black-box suites' builder of expectations)
 
 ARGS = ["210.0000", "297.0000"]
-STDOUT = b"Abmessungen =  210 x 297\r\n            => 595 x 842\r\n"
-BATCH_LINE = (b'c:\\"program files"\\gs\\gs8.00\\bin\\gswin32 -q -dNOPAUSE -dBATCH'
-              b' -sDEVICE=pdfwrite  -dDEVICEWIDTHPOINTS=595 -dDEVICEHEIGHTPOINTS=842'
-              b' -sOutputFile=c:\\dokwan\\temp.pdf -c .setpdfwrite -f c:\\dokwan\\temp.ps')
+STDOUT = expected.conversion_output_mm(210, 297)
+BATCH_LINE = expected.batch_line_mm(210, 297)
 assert len(BATCH_LINE) == 198
 
 
