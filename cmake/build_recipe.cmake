@@ -43,6 +43,10 @@ target_compile_options(mkkonv_product_options INTERFACE
   -Wall -Wextra)
 if(WIN32)
   target_compile_options(mkkonv_product_options INTERFACE -mno-stack-arg-probe -ffreestanding)
+else()
+  # Each variable in a section of its own, which the freestanding link
+  # places by name (src/platform/linux_freestanding/data_layout.ld).
+  target_compile_options(mkkonv_product_options INTERFACE -fdata-sections)
 endif()
 
 # The code that stands in for a C library (the memory routines, the Linux
@@ -89,6 +93,11 @@ function(mkkonv_link_like_tool target)
       target_link_options(${target} PRIVATE -nostdlib -static -Wl,-z,noseparate-code)
       if(arg_ENTRY)
         target_link_options(${target} PRIVATE -Wl,-e,${arg_ENTRY})
+      endif()
+      if(NOT arg_FLOOR)
+        set(layout ${PROJECT_SOURCE_DIR}/src/platform/linux_freestanding/data_layout.ld)
+        target_link_options(${target} PRIVATE -Wl,-T,${layout})
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${layout})
       endif()
       target_link_libraries(${target} PRIVATE gcc)
     endif()

@@ -2,12 +2,25 @@
 // block copies, fills and comparisons, for the builds that link no C
 // library: the Windows build, and the Linux build without the C library.
 #include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// Four bytes at any address: the x86 reads and writes them unaligned, and
+// the type may alias anything, as the bytes of a copy do.
+using Word = std::uint32_t __attribute__((may_alias, aligned(1)));
+
+}  // namespace
 
 extern "C" {
 
+// A word at a time, then the last bytes: the writes of a run (buffers, the
+// channels, short texts) are blocks of tens to hundreds of bytes.
 void* memcpy(void* destination, const void* source, std::size_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     const auto* s = static_cast<const unsigned char*>(source);
+    for (; count >= sizeof(Word); count -= sizeof(Word), d += sizeof(Word), s += sizeof(Word))
+        *reinterpret_cast<Word*>(d) = *reinterpret_cast<const Word*>(s);
     while (count-- > 0) *d++ = *s++;
     return destination;
 }
@@ -25,6 +38,9 @@ void* memmove(void* destination, const void* source, std::size_t count) {
 
 void* memset(void* destination, int value, std::size_t count) {
     auto* d = static_cast<unsigned char*>(destination);
+    const std::uint32_t pattern = 0x01010101u * static_cast<unsigned char>(value);
+    for (; count >= sizeof(Word); count -= sizeof(Word), d += sizeof(Word))
+        *reinterpret_cast<Word*>(d) = pattern;
     while (count-- > 0) *d++ = static_cast<unsigned char>(value);
     return destination;
 }

@@ -134,7 +134,7 @@ __attribute__((always_inline)) inline const char* WalkToken(const char* p, char*
 
 char* CopyOf(const char* bytes, uint32_t length) {
     char* block = AllocatePermanentBytes(length + 1);
-    for (uint32_t i = 0; i < length; ++i) block[i] = bytes[i];
+    __builtin_memcpy(block, bytes, length);
     block[length] = 0;
     return block;
 }
@@ -185,8 +185,14 @@ void SplitCommandLineText(const char* commandLine, const char* programPath) {
                 entries = ArgumentList.entries;
             }
             char* entry = AllocatePermanentBytes(length + 1);
-            uint32_t copied;
-            WalkToken<true>(p, entry, &copied);
+            if (length == static_cast<uint32_t>(end - p)) {
+                // No quote was dropped: the text is the token's bytes as
+                // they stand, copied a word at a time.
+                __builtin_memcpy(entry, p, length);
+            } else {
+                uint32_t copied;
+                WalkToken<true>(p, entry, &copied);
+            }
             entry[length] = 0;
             entries[count] = entry;
         }

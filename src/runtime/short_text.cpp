@@ -6,7 +6,7 @@ ShortText ShortTextOf(const char* bytes, int32_t count) {
     if (count < 0) count = 0;
     if (count > ShortTextCapacity) count = ShortTextCapacity;
     text.length = static_cast<uint8_t>(count);
-    for (int32_t i = 0; i < count; ++i) text.chars[i] = bytes[i];
+    __builtin_memcpy(text.chars, bytes, static_cast<uint32_t>(count));
     return text;
 }
 

@@ -27,14 +27,14 @@ bool IsStandardHandle(HANDLE handle) {
 void PutBytes(TextChannel& channel, const char* bytes, uint32_t count) {
     uint32_t room = static_cast<uint32_t>(channel.bufferSize - channel.bufferPos);
     while (count > room) {
-        for (uint32_t i = 0; i < room; ++i) channel.buffer[channel.bufferPos + i] = bytes[i];
+        __builtin_memcpy(channel.buffer + channel.bufferPos, bytes, room);
         bytes += room;
         count -= room;
         channel.bufferPos = channel.bufferSize;
         channel.writeOutOp(channel);
         room = static_cast<uint32_t>(channel.bufferSize - channel.bufferPos);
     }
-    for (uint32_t i = 0; i < count; ++i) channel.buffer[channel.bufferPos + i] = bytes[i];
+    __builtin_memcpy(channel.buffer + channel.bufferPos, bytes, count);
     channel.bufferPos += static_cast<int32_t>(count);
 }
 
@@ -58,14 +58,13 @@ bool ReadyForOutput(TextChannel& channel) {
 }  // namespace
 
 void AssignName(TextChannel& channel, const ShortText& name) {
-    char* bytes = reinterpret_cast<char*>(&channel);
-    for (uint32_t i = 0; i < sizeof channel; ++i) bytes[i] = 0;
+    __builtin_memset(&channel, 0, sizeof channel);
     channel.handle = NoHandle;
     channel.mode = Closed;
     channel.bufferSize = ChannelBufferSize;
     channel.buffer = channel.store;
     channel.openOp = FileOpen;
-    for (int32_t i = 0; i < name.length; ++i) channel.name[i] = name.chars[i];
+    __builtin_memcpy(channel.name, name.chars, name.length);
 }
 
 void OpenForWriting(TextChannel& channel) {

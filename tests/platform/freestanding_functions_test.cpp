@@ -53,7 +53,9 @@ TEST(FreestandingFunctions, MemoryRoutines) {
     const std::string samples[] = {"", "a", "ab", "hello world", std::string(300, 'z') + "end"};
     for (const std::string& s : samples) {
         SCOPED_TRACE(s.size());
-        for (std::size_t count : {std::size_t{0}, std::size_t{1}, s.size()}) {
+        // Around the word size, and the whole sample from an odd address.
+        for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
+                                  std::size_t{5}, std::size_t{8}, std::size_t{11}, s.size()}) {
             if (count > s.size()) continue;
             std::vector<char> ours(s.size() + 2, '#'), theirs(s.size() + 2, '#');
             EXPECT_EQ(fs_memcpy(ours.data() + 1, s.data(), count), ours.data() + 1);
