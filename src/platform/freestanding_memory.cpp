@@ -14,14 +14,22 @@ using Word = std::uint32_t __attribute__((may_alias, aligned(1)));
 
 extern "C" {
 
-// A word at a time, then the last bytes: the writes of a run (buffers, the
-// channels, short texts) are blocks of tens to hundreds of bytes.
+// A word at a time: the copies of a run (buffers, the channels, short
+// texts, argument texts) are blocks of a few to hundreds of bytes. The
+// last word of a block of four bytes or more ends at its last byte and may
+// overlap the word before, which is the same bytes copied twice; only a
+// block of fewer than four goes byte by byte.
 void* memcpy(void* destination, const void* source, std::size_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     const auto* s = static_cast<const unsigned char*>(source);
-    for (; count >= sizeof(Word); count -= sizeof(Word), d += sizeof(Word), s += sizeof(Word))
+    if (count < sizeof(Word)) {
+        while (count-- > 0) *d++ = *s++;
+        return destination;
+    }
+    const std::uint32_t last = *reinterpret_cast<const Word*>(s + count - sizeof(Word));
+    for (; count > sizeof(Word); count -= sizeof(Word), d += sizeof(Word), s += sizeof(Word))
         *reinterpret_cast<Word*>(d) = *reinterpret_cast<const Word*>(s);
-    while (count-- > 0) *d++ = *s++;
+    *reinterpret_cast<Word*>(d + count - sizeof(Word)) = last;
     return destination;
 }
 
