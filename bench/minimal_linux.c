@@ -1,7 +1,14 @@
 /* The floor for a conversion run on Linux: a static program with no C
    library that makes only the system calls the run needs (two writes to
    standard output, the creating open, one write, the close) and exits.
-   argv[1] is the batch file's path. */
+   argv[1] is the batch file's path.
+
+   Built with MINIMAL_LIKE_TOOL (minimal_linux_like_tool), it also makes the
+   other system calls of a conversion run, with the same arguments, and
+   writes as many pages of zero-filled data as the run does, in a data
+   segment of the tool's size: the floor of a program that does what the
+   tool does at the system's level, so that what the tool costs above it is
+   its own code. */
 
 #define SYS_exit 1
 #define SYS_write 4
@@ -16,15 +23,87 @@ static long Call3(long number, long a, long b, long c) {
 
 #include "floor_output.h"
 
+#ifdef MINIMAL_LIKE_TOOL
+
+#define SYS_exit_group 252
+#define SYS_flock 143
+#define SYS_rt_sigaction 174
+#define SYS_rt_sigprocmask 175
+#define SYS_sigaltstack 186
+#define SYS_ftruncate64 194
+
+enum { PageSize = 4096, AlternateStackSize = 256 * 1024, WrittenPages = 2 };
+
+/* As large as the tool's zero-filled data: the reserve stack, the
+   variables, the heap's area with the alternate signal stack at its end. */
+__attribute__((used, aligned(4096))) static char zeroFilled[64 * 1024 + 4096 + 512 * 1024];
+
+static long Call4(long number, long a, long b, long c, long d) {
+    long result;
+    __asm__ volatile("int $0x80" : "=a"(result) : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d) : "memory");
+    return result;
+}
+
+/* Never called: a fault handler and its return, for the records. */
+static void OnSignal(int signal) { (void)signal; }
+static void Restorer(void) {}
+
+struct KernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)(void);
+    unsigned long mask[2];
+};
+
+static void LikeTheToolBeforeOutput(void) {
+    for (int page = 0; page < WrittenPages; ++page) ((volatile char*)zeroFilled)[64 * 1024 + page * PageSize] = 1;
+    /* SIGPIPE and SIGXFSZ blocked */
+    unsigned long quiet[2] = {(1ul << 12) | (1ul << 24), 0};
+    Call4(SYS_rt_sigprocmask, 0, (long)quiet, 0, 8);
+    struct {
+        void* base;
+        int flags;
+        unsigned long size;
+    } stack = {zeroFilled + sizeof zeroFilled - AlternateStackSize, 0, AlternateStackSize};
+    Call3(SYS_sigaltstack, (long)&stack, 0, 0);
+    /* SA_SIGINFO | SA_ONSTACK | SA_RESTORER; the five fault signals
+       masked (bit n - 1 for signal n) */
+    const unsigned long faults = (1ul << 3) | (1ul << 4) | (1ul << 6) | (1ul << 7) | (1ul << 10);
+    struct KernelSigaction action = {OnSignal, 0x4 | 0x08000000 | 0x04000000, Restorer, {faults, 0}};
+    const int signals[5] = {8, 11, 7, 4, 5};
+    for (int i = 0; i < 5; ++i) Call4(SYS_rt_sigaction, signals[i], (long)&action, 0, 8);
+}
+
+/* O_WRONLY | O_CREAT | O_NOCTTY | O_LARGEFILE, then the lock and the truncation. */
+static long OpenLikeTheTool(const char* path) {
+    const long fd = Call3(SYS_open, (long)path, 01 | 0100 | 0400 | 0100000, 0666);
+    Call3(SYS_flock, fd, 2 | 4, 0);
+    Call4(SYS_ftruncate64, fd, 0, 0, 0);
+    return fd;
+}
+
+#endif
+
 __attribute__((used, noreturn)) static void Run(long* stack) {
     const char* path = (const char*)stack[2];
+#ifdef MINIMAL_LIKE_TOOL
+    LikeTheToolBeforeOutput();
+#endif
     Call3(SYS_write, 1, (long)Line1, sizeof Line1 - 1);
     Call3(SYS_write, 1, (long)Line2, sizeof Line2 - 1);
+#ifdef MINIMAL_LIKE_TOOL
+    const long fd = OpenLikeTheTool(path);
+#else
     /* O_WRONLY | O_CREAT | O_TRUNC, mode 0666 */
     const long fd = Call3(SYS_open, (long)path, 01 | 0100 | 01000, 0666);
+#endif
     Call3(SYS_write, fd, (long)Batch, sizeof Batch - 1);
     Call3(SYS_close, fd, 0, 0);
+#ifdef MINIMAL_LIKE_TOOL
+    for (;;) Call3(SYS_exit_group, 0, 0, 0);
+#else
     for (;;) Call3(SYS_exit, 0, 0, 0);
+#endif
 }
 
 /* The kernel leaves argc, then argv, on the stack. */

@@ -45,6 +45,7 @@ def linux_figures(build, runs, prefix):
     timer = os.path.join(build, "bin", "spawn_timer")
     tool = os.path.join(build, "bin", "mkkonv")
     floor = os.path.join(build, "bin", "minimal_linux")
+    like_tool = os.path.join(build, "bin", "minimal_linux_like_tool")
     os.makedirs(os.path.join(prefix, "drive_c", "dokwan"), exist_ok=True)
     env = dict(os.environ, WINEPREFIX=prefix)
     batch = os.path.join(prefix, "drive_c", "dokwan", "konv.bat")
@@ -56,6 +57,17 @@ def linux_figures(build, runs, prefix):
         print("  mkkonv        %8.1f us" % tool_us)
         print("  minimal       %8.1f us" % floor_us)
         print("  ratio         %8.3f (target <= 1.05)" % ratio)
+
+        # Where the floor of this tool is: the floor program making the
+        # tool's other system calls too and writing its pages of data, timed
+        # against both. What the tool costs above it is its own code.
+        like_us, floor_again_us, _, _, like_ratio = spawn_timer(
+            timer, runs, out, [like_tool, batch], [floor, batch], env)
+        tool_again_us, like_again_us, _, _, over_like = spawn_timer(
+            timer, runs, out, [tool, "210.0000", "297.0000"], [like_tool, batch], env)
+        print("Linux start-up, the floor program with the tool's 14 system calls and 2 written pages")
+        print("  against minimal %6.3f (%.1f us against %.1f us)" % (like_ratio, like_us, floor_again_us))
+        print("  mkkonv against it %4.3f (%.1f us against %.1f us)" % (over_like, tool_again_us, like_again_us))
 
         # The tool's own cost per command-line byte: a run given 1 MB of
         # arguments against the floor program given the same arguments, so
