@@ -6,7 +6,8 @@ ShortText ShortTextOf(const char* bytes, int32_t count) {
     if (count < 0) count = 0;
     if (count > ShortTextCapacity) count = ShortTextCapacity;
     text.length = static_cast<uint8_t>(count);
-    __builtin_memcpy(text.chars, bytes, static_cast<uint32_t>(count));
+    // No copy of nothing: an empty text may come from no bytes at all.
+    if (count > 0) __builtin_memcpy(text.chars, bytes, static_cast<uint32_t>(count));
     return text;
 }
 

@@ -34,7 +34,8 @@ void PutBytes(TextChannel& channel, const char* bytes, uint32_t count) {
         channel.writeOutOp(channel);
         room = static_cast<uint32_t>(channel.bufferSize - channel.bufferPos);
     }
-    __builtin_memcpy(channel.buffer + channel.bufferPos, bytes, count);
+    // An empty piece may come with no bytes at all (a failure without a message).
+    if (count > 0) __builtin_memcpy(channel.buffer + channel.bufferPos, bytes, count);
     channel.bufferPos += static_cast<int32_t>(count);
 }
 
