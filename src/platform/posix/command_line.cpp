@@ -2,7 +2,6 @@
 #include "command_line.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -47,17 +46,6 @@ __attribute__((always_inline)) inline const char* SkipPlain(const char* at) {
         if (stops(at[2])) return at + 2;
         if (stops(at[3])) return at + 3;
     }
-}
-
-// Four bytes at a time through a local word: no store can change a counter.
-char* CopyBytes(char* to, const char* from, std::size_t count) {
-    for (; count >= 4; count -= 4, from += 4, to += 4) {
-        std::uint32_t word;
-        __builtin_memcpy(&word, from, 4);
-        __builtin_memcpy(to, &word, 4);
-    }
-    for (; count > 0; --count) *to++ = *from++;
-    return to;
 }
 
 // An argument at a glance: its length, whether it needs quotes (empty, or
@@ -131,7 +119,8 @@ std::size_t JoinedLength(const char* argument, const ArgumentShape& shape) {
 char* EmitArgument(const char* argument, const ArgumentShape& shape, char* out) {
     if (shape.hasQuote) return out + EmitWithQuotes(argument, shape.quoted, out);
     if (shape.quoted) *out++ = '"';
-    out = CopyBytes(out, argument, shape.length);
+    std::memcpy(out, argument, shape.length);
+    out += shape.length;
     if (shape.quoted) {
         for (std::size_t i = 0; i < shape.trailingBackslashes; ++i) *out++ = '\\';
         *out++ = '"';
