@@ -7,13 +7,22 @@
 #include "runtime/module_table.h"
 
 // Calls the driver with a frame link of 0, so that every walk over the
-// frames of a failure ends at the driver's frame.
+// frames of a failure ends at the driver's frame. The driver is compiled
+// code, which on Linux counts on being called with the stack at a multiple
+// of 16 (it places aligned locals by that); this routine is entered with
+// the caller's return address 4 bytes below such a point. So it saves EBP
+// and pushes two more words, zeros from the cleared EBP, 12 bytes in all.
+// Pushed rather than subtracted, the routine stays within 16 bytes and its
+// call ends where it always has: the return address that ends a report's
+// frame lines, and every routine after this one, keep their addresses.
 extern "C" __attribute__((naked, noinline)) void EnterDriver([[maybe_unused]] void (*driver)()) {
     asm volatile(
         "pushl %ebp\n\t"
-        "movl 8(%esp), %eax\n\t"
         "xorl %ebp, %ebp\n\t"
-        "call *%eax\n\t"
+        "pushl %ebp\n\t"
+        "pushl %ebp\n\t"
+        "call *16(%esp)\n\t"
+        "addl $8, %esp\n\t"
         "popl %ebp\n\t"
         "ret\n\t");
 }

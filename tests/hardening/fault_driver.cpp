@@ -2,7 +2,9 @@
 // shutdown, for what the tool cannot be made to do from outside: argument 1
 // "recurse" calls itself without end until the stack runs out; "allocate"
 // takes memory until the memory manager is refused. Either way the run
-// must end with a report and a status, never hang.
+// must end with a report and a status, never hang. "stack" writes where a
+// 16-byte aligned local of the driver lies, modulo 16: 0 when start-up
+// entered the driver on the stack that compiled code expects.
 #include <cstdint>
 
 #include "convert/conversion.h"
@@ -28,10 +30,25 @@ __attribute__((noinline)) uint32_t Recurse(uint32_t depth) {
     return Recurse(depth + 1) + room[(depth * 7) % sizeof room];
 }
 
+struct alignas(16) AlignedBlock {
+    char bytes[16];
+};
+
 }  // namespace
 
 void RunConversion() {
     const ShortText mode = ArgumentText(1);
+    if (Is(mode, "stack")) {
+        AlignedBlock block;
+        // Through a volatile, so that the compiler cannot take the remainder
+        // from the alignment it assumes instead of from the address itself.
+        volatile uint32_t address = reinterpret_cast<uint32_t>(&block);
+        WriteText(ConsoleOut, MakeShortText("aligned local at 16n + "), 0);
+        WriteInteger(ConsoleOut, static_cast<int32_t>(address % alignof(AlignedBlock)), 0);
+        EndLine(ConsoleOut);
+        CheckIo();
+        return;
+    }
     if (Is(mode, "recurse")) {
         Recurse(0);
     } else if (Is(mode, "allocate")) {
