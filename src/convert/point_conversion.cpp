@@ -14,7 +14,10 @@ __attribute__((noinline)) int32_t MillimetresToPoints(int32_t millimetres) {
         "fmulp"
         : "=t"(points)
         : [mm] "m"(millimetres), [perInch] "m"(MillimetresPerInch),
-          [pointsPerInch] "m"(PointsPerInch));
+          [pointsPerInch] "m"(PointsPerInch)
+        // Two values are on the x87 stack between the loads and the first
+        // pop: the register below the result must be free too.
+        : "st(1)");
     return RoundToInteger(points);
 }
 
