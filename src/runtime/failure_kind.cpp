@@ -22,10 +22,3 @@ const FailureKind AbstractError{"EABSTRACTERROR", &Exception};
 const FailureKind InvalidCast{"EINVALIDCAST", &Exception};
 const FailureKind AssertionFailed{"EASSERTIONFAILED", &Exception};
 }  // namespace FailureKinds
-
-bool InheritsFrom(const FailureKind& kind, const FailureKind& ancestor) {
-    for (const FailureKind* k = &kind; k != nullptr; k = k->parent) {
-        if (k == &ancestor) return true;
-    }
-    return false;
-}

@@ -27,6 +27,3 @@ extern const FailureKind AbstractError;
 extern const FailureKind InvalidCast;
 extern const FailureKind AssertionFailed;
 }  // namespace FailureKinds
-
-// Whether `kind` is `ancestor` or derived from it.
-bool InheritsFrom(const FailureKind& kind, const FailureKind& ancestor);

@@ -6,12 +6,6 @@ void ResetFpu() {
     asm volatile("fninit\n\tfldcw %0" : : "m"(ControlWord) : "memory");
 }
 
-uint16_t ReadControlWord() {
-    uint16_t controlWord;
-    asm volatile("fnstcw %0" : "=m"(controlWord));
-    return controlWord;
-}
-
 uint32_t ReadStackSegment() {
     uint32_t selector = 0;
     asm volatile("movw %%ss, %w0" : "+r"(selector));

@@ -9,5 +9,4 @@ constexpr uint16_t DefaultControlWord = 0x1332;
 
 // FNINIT, then DefaultControlWord.
 void ResetFpu();
-uint16_t ReadControlWord();
 uint32_t ReadStackSegment();

@@ -12,6 +12,15 @@ namespace {
 
 std::string Message(const Failure* failure) { return std::string(failure->message, failure->messageLength); }
 
+// Whether `kind` is `ancestor` or derived from it. Nothing in the tool
+// selects a failure by its kind, so the walk up the tree lives here.
+bool InheritsFrom(const FailureKind& kind, const FailureKind& ancestor) {
+    for (const FailureKind* k = &kind; k != nullptr; k = k->parent) {
+        if (k == &ancestor) return true;
+    }
+    return false;
+}
+
 class RunErrors : public ::testing::Test {
 protected:
     void SetUp() override {
