@@ -2,11 +2,13 @@
 as the width, followed by five characters that the tool drops. A text that
 is read gives the conversion of its value (or, for a value too large to
 convert, the point failure); one that is not gives the invalid-integer
-report quoting it."""
+report quoting it. The texts are the table that the unit test of the
+reader uses too, tests/convert/dimension_text_cases.txt."""
 
 
 import pytest
 
+from case_file import read_cases
 from tool import UNCHANGED, Case, assert_case, cases
 from expected import (FAILED, INVALID_INTEGER_AT, POINT_FAILURE_AT, SUFFIX, at,
                       batch_line, conversion_output, invalid_integer_report,
@@ -16,56 +18,15 @@ INVALID = None
 HEIGHT_TEXT, HEIGHT_PT = b"297", 842
 OLD = b"echo old\r\n"
 
-# (dimension text, its value or INVALID, also run under Wine). The Wine rows
-# take each branch of the reader once; the rest differ only in data.
-ROWS = [
-    (b"210", 210, True),
-    (b"+297", 297, True),
-    (b"-15", -15, True),
-    (b"007", 7, False),
-    (b"-0", 0, False),
-    (b"  42", 42, True),
-    (b"\t-5", -5, True),
-    (b" \t \t7", 7, False),
-    (b"42 ", INVALID, True),
-    (b"4 2", INVALID, False),
-    (b"", INVALID, True),
-    (b"   ", INVALID, False),
-    (b"-", INVALID, True),
-    (b"+-5", INVALID, False),
-    (b"- 5", INVALID, False),
-    (b"21.5", INVALID, False),
-    (b"1e3", INVALID, False),
-    (b"1A", INVALID, True),
-    (b"$1A", 26, True),
-    (b"$1a", 26, False),
-    (b"$aBcD", 0xABCD, False),
-    (b"-$10", -16, False),
-    (b"$", INVALID, True),
-    (b"$-10", INVALID, False),
-    (b"0x1A", INVALID, False),
-    (b"&17", INVALID, False),
-    (b"17h", INVALID, False),
-    (b"%1010", 10, True),
-    (b"-%1", -1, False),
-    (b"%102", INVALID, True),
-    (b"%", INVALID, False),
-    (b"2147483647", 2147483647, True),
-    (b"2147483648", INVALID, True),
-    (b"-2147483648", -2147483648, True),
-    (b"-2147483649", INVALID, True),
-    (b"0" * 33 + b"12", 12, False),
-    (b"$7FFFFFFF", 2147483647, False),
-    (b"$80000000", -2147483648, False),
-    (b"$FFFFFFFF", -1, True),
-    (b"-$FFFFFFFF", 1, True),
-    (b"$0000000FFFFFFFF", -1, False),
-    (b"$100000000", INVALID, True),
-    (b"%" + b"1" * 32, -1, False),
-    (b"%" + b"1" * 33, INVALID, True),
-    (b"-757584509", -757584509, False),
-    (b"$2D27D27C", 757584508, False),
-]
+def table_row(text, value, *marks):
+    """A row of the shared table: (text, its value or INVALID, also run
+    under Wine)."""
+    return text, INVALID if value == "invalid" else int(value), "wine" in marks
+
+
+# The Wine rows take each branch of the reader once; the rest differ only
+# in data.
+ROWS = [table_row(*fields) for fields in read_cases("dimension_text_cases.txt")]
 
 
 def quoted(text):

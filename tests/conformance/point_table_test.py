@@ -1,10 +1,13 @@
 """Millimetres to points, end to end: the value is given as the width (and a
 few as the height), the points come back in report line 2 and in konv.bat;
-a result beyond 32 bits ends in the invalid-operation report."""
+a result beyond 32 bits ends in the invalid-operation report. The sizes
+are the table that the unit tests use too,
+tests/convert/point_conversion_cases.txt."""
 
 
 import pytest
 
+from case_file import read_cases
 from tool import UNCHANGED, Case, assert_case, cases
 from expected import (FAILED, POINT_FAILURE_AT, SUFFIX, at, batch_line,
                       conversion_output, decimal, point_failure_report, points)
@@ -12,35 +15,15 @@ from expected import (FAILED, POINT_FAILURE_AT, SUFFIX, at, batch_line,
 OLD = b"echo old\r\n"
 OTHER_MM, OTHER_PT = 297, 842
 
-# (millimetres, points or FAILED, also run under Wine). The expected points
-# are written out, and each is checked against the exact ratio below.
-ROWS = [
-    (0, 0, True),
-    (1, 3, False),
-    (2, 6, False),
-    (3, 9, True),      # ratio 8.5039..., as near to a half as any input
-    (4, 11, False),
-    (10, 28, False),
-    (100, 283, False),
-    (105, 298, False),
-    (124, 351, True),  # ratio 351.4960..., as near to a half from below
-    (148, 420, False),
-    (210, 595, False),
-    (297, 842, False),
-    (420, 1191, False),
-    (594, 1684, False),
-    (841, 2384, False),
-    (1189, 3370, False),
-    (-1, -3, True),
-    (-210, -595, False),
-    (-297, -842, False),
-    (757584508, 2147483645, True),
-    (757584509, FAILED, True),
-    (-757584509, -2147483648, True),
-    (-757584510, FAILED, True),
-    (2147483647, FAILED, False),
-    (-2147483648, FAILED, False),
-]
+def table_row(millimetres, points_or_fails, *marks):
+    """A row of the shared table: (millimetres, points or FAILED, also run
+    under Wine). The expected points are written out in the table, and each
+    is checked against the exact ratio below."""
+    expected = FAILED if points_or_fails == "fails" else int(points_or_fails)
+    return int(millimetres), expected, "wine" in marks
+
+
+ROWS = [table_row(*fields) for fields in read_cases("point_conversion_cases.txt")]
 
 
 def row_case(millimetres, expected_pt, on_wine, as_height=False):

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "case_file.h"
+
 namespace {
 
 ShortText Text(const std::string& bytes) { return ShortTextOf(bytes.data(), static_cast<int32_t>(bytes.size())); }
@@ -41,68 +43,16 @@ TEST(Substring, ClampsIndexAndCount) {
     EXPECT_EQ(Bytes(Substring(text, 2, -1)), "");
 }
 
-TEST(ScanInteger, AcceptsExactlyTheDocumentedSyntax) {
-    struct Case {
-        std::string text;
-        bool ok;
-        int32_t value;
-    } cases[] = {
-        {"210", true, 210},
-        {"+297", true, 297},
-        {"-15", true, -15},
-        {"007", true, 7},
-        {"-0", true, 0},
-        {"  42", true, 42},
-        {"\t-5", true, -5},
-        {" \t \t7", true, 7},
-        {"42 ", false, 0},
-        {"4 2", false, 0},
-        {"", false, 0},
-        {"   ", false, 0},
-        {"-", false, 0},
-        {"+-5", false, 0},
-        {"- 5", false, 0},
-        {"\n5", false, 0},
-        {"21.5", false, 0},
-        {"1e3", false, 0},
-        {"1A", false, 0},
-        {"$1A", true, 26},
-        {"$1a", true, 26},
-        {"$aBcD", true, 0xABCD},
-        {"-$10", true, -16},
-        {"$", false, 0},
-        {"-$", false, 0},
-        {"$-10", false, 0},
-        {"0x1A", false, 0},
-        {"&17", false, 0},
-        {"1Ah", false, 0},
-        {"%1010", true, 10},
-        {"-%1", true, -1},
-        {"%102", false, 0},
-        {"%", false, 0},
-        {"2147483647", true, 2147483647},
-        {"2147483648", false, 0},
-        {"+2147483648", false, 0},
-        {"-2147483648", true, INT32_MIN},
-        {"-2147483649", false, 0},
-        {"99999999999", false, 0},
-        {"00000000000000000000000000000000012", true, 12},
-        {"$7FFFFFFF", true, 2147483647},
-        {"$80000000", true, INT32_MIN},
-        {"$FFFFFFFF", true, -1},
-        {"-$FFFFFFFF", true, 1},
-        {"-$80000000", true, INT32_MIN},
-        {"$0000000FFFFFFFF", true, -1},
-        {"$100000000", false, 0},
-        {"%" + std::string(32, '1'), true, -1},
-        {"%" + std::string(33, '1'), false, 0},
-        {"%000" + std::string(32, '1'), true, -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("text [" + c.text + "]");
-        const ScanResult result = ScanInteger(Text(c.text));
-        EXPECT_EQ(result.stopPosition == 0, c.ok);
-        EXPECT_EQ(result.value, c.value);
+// The table of texts that the black-box suite runs through the tool too.
+TEST(ScanInteger, ReadsTheTableOfTexts) {
+    for (const CaseRow& row : ReadCaseFile("dimension_text_cases.txt")) {
+        ASSERT_GE(row.fields.size(), 2u) << "line " << row.line;
+        const std::string& text = row.fields[0];
+        SCOPED_TRACE("line " + std::to_string(row.line) + ", text [" + text + "]");
+        const bool valid = row.fields[1] != "invalid";
+        const ScanResult result = ScanInteger(Text(text));
+        EXPECT_EQ(result.stopPosition == 0, valid);
+        EXPECT_EQ(result.value, valid ? CaseNumber(row, 1) : 0);
     }
 }
 

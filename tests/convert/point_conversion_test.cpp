@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "case_file.h"
 #include "conversion_under_filter.h"
 #include "runtime/fpu_control.h"
 
@@ -27,20 +30,31 @@ int64_t NearestPoints(int64_t mm) {
     return (twice % 254 != 0 && twice < 0) ? q - 1 : q;
 }
 
+// The table of sizes that the black-box suite runs through the tool too;
+// its "fails" rows are the trap test's.
+std::vector<CaseRow> ConvertingRows() {
+    std::vector<CaseRow> rows;
+    for (const CaseRow& row : ReadCaseFile("point_conversion_cases.txt"))
+        if (row.fields.size() >= 2 && row.fields[1] != "fails") rows.push_back(row);
+    return rows;
+}
+
+std::vector<int32_t> FailingMillimetres() {
+    std::vector<int32_t> millimetres;
+    for (const CaseRow& row : ReadCaseFile("point_conversion_cases.txt"))
+        if (row.fields.size() >= 2 && row.fields[1] == "fails")
+            millimetres.push_back(static_cast<int32_t>(CaseNumber(row, 0)));
+    return millimetres;
+}
+
 TEST_F(PointConversion, TableOfSizes) {
-    struct Case {
-        int32_t mm;
-        int32_t points;
-    } cases[] = {
-        {0, 0},         {1, 3},         {2, 6},       {3, 9},         {4, 11},
-        {10, 28},       {100, 283},     {105, 298},   {124, 351},     {148, 420},
-        {210, 595},     {297, 842},     {420, 1191},  {594, 1684},    {841, 2384},
-        {1189, 3370},   {-1, -3},       {-210, -595}, {-297, -842},   {757584508, 2147483645},
-        {-757584509, INT32_MIN},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mm);
-        EXPECT_EQ(MillimetresToPoints(c.mm), c.points);
+    const std::vector<CaseRow> rows = ConvertingRows();
+    ASSERT_FALSE(rows.empty());
+    for (const CaseRow& row : rows) {
+        const long long mm = CaseNumber(row, 0);
+        SCOPED_TRACE("line " + std::to_string(row.line) + ": " + std::to_string(mm) + " mm");
+        EXPECT_EQ(MillimetresToPoints(static_cast<int32_t>(mm)), CaseNumber(row, 1));
+        EXPECT_EQ(NearestPoints(mm), CaseNumber(row, 1));
     }
 }
 
@@ -49,6 +63,12 @@ TEST_F(PointConversion, MatchesTheExactRatioAcrossTheRange) {
         ASSERT_EQ(MillimetresToPoints(static_cast<int32_t>(mm)), NearestPoints(mm)) << mm;
     }
     for (int32_t mm = -2000; mm <= 2000; ++mm) ASSERT_EQ(MillimetresToPoints(mm), NearestPoints(mm)) << mm;
+}
+
+uint16_t ReadControlWord() {
+    uint16_t controlWord;
+    asm volatile("fnstcw %0" : "=m"(controlWord));
+    return controlWord;
 }
 
 // The x87 reads its reserved bit 6 back as it likes, so the word is compared
@@ -73,7 +93,9 @@ TEST_F(PointConversion, ConstantsAreTheTenBytesOfTheirValues) {
 // Beyond 32 bits the x87 traps and the fault filter raises run-time error 207.
 TEST(PointConversionDeathTest, OutOfRangeResultsTrap) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int32_t mm : {757584509, -757584510, 2147483647, INT32_MIN}) {
+    const std::vector<int32_t> failing = FailingMillimetres();
+    ASSERT_FALSE(failing.empty());
+    for (int32_t mm : failing) {
         SCOPED_TRACE(mm);
         EXPECT_EXIT(ConvertUnderTheFaultFilter(mm), ::testing::ExitedWithCode(207), "");
     }
