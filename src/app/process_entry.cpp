@@ -37,7 +37,8 @@ extern "C" [[noreturn]] __attribute__((noinline)) void StartUp() {
 }
 
 // The first instruction of the process. Start-up too gets a frame link of
-// 0, so that a report of a start-up error lists our frames only.
+// 0, so that a report of a start-up error lists our frames only, and a
+// stack at a multiple of 16 at its call, which Windows does not promise.
 extern "C" __attribute__((naked)) void ProcessEntry() {
     asm volatile(
         "xorl %ebp, %ebp\n\t"

@@ -13,6 +13,9 @@ constexpr char InterpreterFolder[] = "c:\\\"program files\"\\gs\\gs8.00\\bin\\";
 constexpr char InterpreterSwitches[] = "gswin32 -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite ";
 constexpr char WidthSwitch[] = " -dDEVICEWIDTHPOINTS=";
 constexpr char HeightSwitch[] = " -dDEVICEHEIGHTPOINTS=";
+// Fixed text, the interpreter's version folder and ".setpdfwrite" included,
+// though newer interpreters have neither: the machines that run konv.bat
+// have that interpreter, and the line is compared byte for byte.
 constexpr char FileSwitches[] =
     " -sOutputFile=c:\\dokwan\\temp.pdf -c .setpdfwrite -f c:\\dokwan\\temp.ps";
 }  // namespace
@@ -28,6 +31,8 @@ __attribute__((noinline)) void WriteBatchFile(int32_t widthPt, int32_t heightPt)
     WriteText(BatchOut, MakeShortText(HeightSwitch), 0);
     WriteInteger(BatchOut, heightPt, 0);
     WriteText(BatchOut, MakeShortText(FileSwitches), 0);
+    // The statement ends without a line end: konv.bat is the one line and
+    // nothing after it, byte for byte what the scripts that run it expect.
     EndWrite(BatchOut);
     CheckIo();
     CloseChannel(BatchOut);

@@ -27,6 +27,8 @@ ScanResult ScanInteger(const ShortText& text) {
     auto at = [&](int32_t p) { return text.chars[p - 1]; };
     auto fail = [](int32_t p) { return ScanResult{0, p}; };
 
+    // Blanks and tabs only, and only in front: a blank after the digits is
+    // not a digit and fails the text, as the report quoting it shows.
     while (position <= length && (at(position) == ' ' || at(position) == '\t')) ++position;
     bool negative = false;
     if (position <= length && (at(position) == '+' || at(position) == '-')) {
@@ -44,6 +46,10 @@ ScanResult ScanInteger(const ShortText& text) {
     }
     if (position > length) return fail(position);
 
+    // Decimal covers exactly the signed 32-bit range. "$" and "%" read any 32
+    // bits as a bit pattern, with or without a sign: $FFFFFFFF is -1, and a
+    // "-" negates modulo 2^32, so -$FFFFFFFF is 1. Sizes given in base 16 or
+    // 2 rely on it; the wider limit is not a slip.
     const uint64_t limit = base != 10 ? 0xFFFFFFFFull : negative ? 0x80000000ull : 0x7FFFFFFFull;
     uint64_t magnitude = 0;
     for (; position <= length; ++position) {

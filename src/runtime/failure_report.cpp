@@ -6,6 +6,11 @@
 
 namespace {
 
+// The count is tested after a frame's line is written, so a limit of 8
+// lists 9 frames and one of 256 lists 257: one more than the limit. The
+// report of a runaway recursion is that long, on a console and in a file,
+// and whoever reads such reports counts on its length: neither the limits
+// nor the place of the test is a slip.
 constexpr int32_t CharDeviceFrameLimit = 8;
 constexpr int32_t FrameLimit = 256;
 
@@ -65,12 +70,16 @@ void ReportUnhandledFailure(const Failure* failure, uint32_t originAddress,
     CheckIo();
     WriteAddressLine(ReportOut, originAddress);
     CheckIo();
+    // No CheckIo after the frame lines: a frame line that cannot be written
+    // leaves its code for the CheckIo after the empty line.
     WriteFrameLines(ReportOut, originFrame);
     EndLine(ReportOut);
     CheckIo();
     EndRun(FailureExitStatus);
 }
 
+// Without a CheckIo anywhere: this report is written by Shutdown, and a
+// CheckIo that raised here would end the run through Shutdown once more.
 void ReportRunError() {
     WriteText(ReportOut, MakeShortText("Runtime error "), 0);
     WriteInteger(ReportOut, RunErrorRecord.code, 0);

@@ -9,14 +9,21 @@
 using namespace RunErrorCodes;
 
 // The floating-point rows reset the FPU before the report: the exception
-// that trapped is still pending in it.
+// that trapped is still pending in it. The codes are what a report and a
+// start-up exit status show for each fault, so a row's code is not a slip
+// even where it looks like one: a denormal operand is reported as an
+// access violation (216), not as a floating-point error, and a stack check
+// as an invalid operation (207). Single steps, page errors, illegal and
+// privileged instructions share 217, and a stack overflow has 202: neither
+// has a row of its own in RunErrorTable, so their reports show "Unknown
+// Run-Time error" with the code.
 const FaultTableEntry FaultTable[] = {
     {EXCEPTION_SINGLE_STEP, UnlistedFault, false},
     {EXCEPTION_ACCESS_VIOLATION, AccessViolation, false},
     {EXCEPTION_IN_PAGE_ERROR, UnlistedFault, false},
     {EXCEPTION_ILLEGAL_INSTRUCTION, UnlistedFault, false},
     {EXCEPTION_ARRAY_BOUNDS_EXCEEDED, RangeCheck, false},
-    {EXCEPTION_FLT_DENORMAL_OPERAND, AccessViolation, true},
+    {EXCEPTION_FLT_DENORMAL_OPERAND, AccessViolation, true},  // 216, on purpose
     {EXCEPTION_FLT_DIVIDE_BY_ZERO, DivisionByZero, true},
     {EXCEPTION_FLT_INVALID_OPERATION, InvalidFloatOperation, true},
     {EXCEPTION_FLT_OVERFLOW, FloatOverflow, true},
@@ -57,6 +64,8 @@ LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
             break;
         }
     }
+    // Declined faults are left to the system, which ends the process without
+    // a report of ours: a fault in foreign code is none of this tool's.
     if (entry == nullptr) return EXCEPTION_CONTINUE_SEARCH;
     if (frame == 0) return EXCEPTION_CONTINUE_SEARCH;
     if (FaultQueue.depth >= FaultQueueCapacity) return EXCEPTION_CONTINUE_SEARCH;

@@ -7,6 +7,11 @@
 
 using namespace FailureKinds;
 
+// One code space for every source, so a code means the same whoever raised
+// it: Windows' ERROR_INVALID_FUNCTION (1) from CreateFileA would be reported
+// as "Out of memory", like the memory manager's 203. The messages are shown
+// as stored, "Disk Full" with its capital F included; reports are compared
+// byte for byte by whoever reads them.
 const RunErrorEntry RunErrorTable[] = {
     {1, &OutOfMemory, "Out of memory", true},
     {2, &InOutError, "File not found", false},

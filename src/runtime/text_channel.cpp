@@ -70,6 +70,9 @@ void AssignName(TextChannel& channel, const ShortText& name) {
 
 void OpenForWriting(TextChannel& channel) {
     if (PendingIoError != 0) return;
+    // Append is not among the modes that are closed first: a channel left in
+    // it counts as not assigned (102) here, although CloseChannel takes it.
+    // The tool's channels are never in Append, InOut or an unassigned mode.
     switch (channel.mode) {
         case Closed:
             break;
@@ -115,11 +118,16 @@ void FileOpen(TextChannel& channel) {
     if (PendingIoError == 0 && IsCharDevice(channel.handle)) channel.flushOp = WriteOut;
 }
 
+// A character device is left open: a named console is the console of the
+// standard handles, which ConsoleOut and the reports still write to.
 void FileClose(TextChannel& channel) {
     if (!IsCharDevice(channel.handle)) CloseHandle(channel.handle);
     channel.handle = NoHandle;
 }
 
+// Writes whatever PendingIoError holds, and writes even an empty buffer:
+// a close always hands the file one WriteFile, and the flush of a
+// statement after a failure still tries the handle.
 void WriteOut(TextChannel& channel) {
     DWORD written = 0;
     const DWORD count = static_cast<DWORD>(channel.bufferPos);
@@ -127,6 +135,11 @@ void WriteOut(TextChannel& channel) {
         LastOsError = GetLastError();
         PendingIoError = MapOsError(LastOsError);
     }
+    // Every write-out of a non-empty buffer that fails, refused or short,
+    // is "Disk Full" (101), whatever the system said: a refused write counts
+    // fewer bytes than the buffer held, so 101 replaces the mapped code. The reports of a full disk, a closed standard output and a
+    // broken pipe show that one message on every platform; only a failed
+    // write of nothing keeps the system's code.
     if (written != count) PendingIoError = DiskFull;
     channel.bufferPos = 0;
 }
@@ -156,6 +169,9 @@ void EndLine(TextChannel& channel) {
     if (channel.flushOp != nullptr) channel.flushOp(channel);
 }
 
+// Unlike every other statement end, it runs the flush hook even while an
+// error is pending, and looks at no mode: a statement's bytes still reach
+// the handle after a failure in its middle.
 void EndWrite(TextChannel& channel) {
     if (channel.flushOp != nullptr) channel.flushOp(channel);
 }
@@ -184,6 +200,11 @@ __attribute__((noinline)) void CheckIo() {
 
 uint16_t MapOsError(DWORD code) {
     LastOsError = 0;
+    // Windows codes 19 to 31 are the medium errors (write protect, drive not
+    // ready and the like); they are reported as 150 to 162, so a report of
+    // a write-protected medium reads "Unknown Run-Time error : 150" and one
+    // of a drive that is not ready 152. A file that another process holds
+    // open is reported as "Access denied", like a read-only one.
     if (code >= 19 && code <= 31) return static_cast<uint16_t>(code + 131);
     if (code == ERROR_SHARING_VIOLATION) return 5;
     return static_cast<uint16_t>(code);
