@@ -15,6 +15,7 @@
 
 #include "runtime/integer_text.h"
 #include "runtime/standard_channels.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -328,6 +329,35 @@ TEST_F(FileChannel, AFailedWriteOutIsDiskFullAndDropsTheBytes) {
     EXPECT_EQ(PendingIoError, 101);
     EXPECT_EQ(device.bufferPos, 0);
     EXPECT_EQ(device.mode, Output);
+}
+
+// A refused write-out of bytes is Disk Full whatever the system's code; a
+// refused write-out of nothing keeps the mapped code.
+TEST_F(FileChannel, ARefusedWriteOutOfBytesIsDiskFullWhateverTheCode) {
+    struct Case {
+        DWORD windows;
+        bool withBytes;
+        uint16_t pending;
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, true, 101}, {ERROR_WRITE_PROTECT, true, 101}, {ERROR_DISK_FULL, true, 101},
+        {ERROR_ACCESS_DENIED, false, 5},  {ERROR_WRITE_PROTECT, false, 150}, {ERROR_DISK_FULL, false, 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windows) + (c.withBytes ? " with bytes" : " with none"));
+        TextChannel file;
+        AssignName(file, MakeShortText("c:\\dokwan\\out.txt"));
+        PendingIoError = 0;
+        OpenForWriting(file);
+        ASSERT_EQ(PendingIoError, 0);
+        if (c.withBytes) WriteText(file, Text("abc"), 0);
+        PlatformFailFileWrites(c.windows, 0);
+        CloseChannel(file);
+        PlatformFailFileWrites(0, 0);
+        EXPECT_EQ(PendingIoError, c.pending);
+        EXPECT_EQ(file.mode, Closed);
+        EXPECT_EQ(Read("dokwan/out.txt"), "");
+    }
+    PendingIoError = 0;
 }
 
 }  // namespace
