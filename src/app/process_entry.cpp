@@ -10,11 +10,11 @@
 // frames of a failure ends at the driver's frame. The driver is compiled
 // code, which on Linux counts on being called with the stack at a multiple
 // of 16 (it places aligned locals by that); this routine is entered with
-// the caller's return address 4 bytes below such a point. So it saves EBP
-// and pushes two more words, zeros from the cleared EBP, 12 bytes in all.
-// Pushed rather than subtracted, the routine stays within 16 bytes and its
-// call ends where it always has: the return address that ends a report's
-// frame lines, and every routine after this one, keep their addresses.
+// its return address 4 bytes below such a point. So it saves EBP and pushes
+// two more words, zeros from the cleared EBP that nothing reads: 12 bytes
+// in all. Two one-byte pushes where a subtraction would take three keep
+// the routine within 16 bytes, so that it moves none of the routines after
+// it, whose addresses the reports show.
 extern "C" __attribute__((naked, noinline)) void EnterDriver([[maybe_unused]] void (*driver)()) {
     asm volatile(
         "pushl %ebp\n\t"

@@ -64,8 +64,8 @@ LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
             break;
         }
     }
-    // Declined faults are left to the system, which ends the process without
-    // a report of ours: a fault in foreign code is none of this tool's.
+    // A code the table does not list, a breakpoint above all, is left to the
+    // system and so to a debugger.
     if (entry == nullptr) return EXCEPTION_CONTINUE_SEARCH;
     if (frame == 0) return EXCEPTION_CONTINUE_SEARCH;
     if (FaultQueue.depth >= FaultQueueCapacity) return EXCEPTION_CONTINUE_SEARCH;
