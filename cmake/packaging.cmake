@@ -90,7 +90,6 @@ This is the Linux build of the 32-bit Windows console program. It finds
 drive C where Wine does, in $WINEPREFIX/drive_c or ~/.wine/drive_c, so it
 writes the file that a Windows program run under Wine reads.]=])
 set(CPACK_PACKAGE_FILE_NAME mkkonv-${PROJECT_VERSION}-${MKKONV_TARGET_OS})
-set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 # The description holds backslashes and a dollar sign.
