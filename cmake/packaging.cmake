@@ -1,10 +1,13 @@
 # Installation and packages: the stripped tool, its manual and its notes.
 #
-# Linux: a Debian package (cpack -G DEB) with /usr/bin/mkkonv, the manual
-# page mkkonv(1), /usr/share/doc/mkkonv/ (README, copyright, changelog)
-# and the lintian override for the static binary.
-# Windows: a ZIP with mkkonv.exe and README.txt, the manual page as plain
-# text with CR LF line ends, which Notepad shows as it is.
+# Linux: two Debian packages (cpack -G DEB) of the one static i386 program,
+# mkkonv_<version>_i386.deb and mkkonv_<version>_amd64.deb, with
+# /usr/bin/mkkonv, the manual page mkkonv(1), /usr/share/doc/mkkonv/
+# (README.Debian, copyright, changelog) and the lintian override for the
+# static binary. The program needs no library, so a 64-bit Debian takes it
+# as its own architecture, without a foreign one added to dpkg.
+# Windows: a ZIP with mkkonv.exe and README.txt, a text for Windows users
+# with CR LF line ends, which Notepad shows as it is.
 include_guard(GLOBAL)
 
 set(MKKONV_DOC_FILES ${CMAKE_SOURCE_DIR}/cmake/doc_files.cmake)
@@ -13,10 +16,10 @@ set(MKKONV_MANUAL ${CMAKE_SOURCE_DIR}/docs/mkkonv.1)
 if(WIN32)
   set(readme_text ${CMAKE_BINARY_DIR}/doc/README.txt)
   add_custom_command(OUTPUT ${readme_text}
-    COMMAND ${CMAKE_COMMAND} -DMODE=text -DINPUT=${MKKONV_MANUAL}
+    COMMAND ${CMAKE_COMMAND} -DMODE=crlf -DINPUT=${CMAKE_SOURCE_DIR}/docs/README.txt
             -DOUTPUT=${readme_text} -P ${MKKONV_DOC_FILES}
-    DEPENDS ${MKKONV_MANUAL} ${MKKONV_DOC_FILES}
-    COMMENT "Rendering the manual page as README.txt"
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/README.txt ${MKKONV_DOC_FILES}
+    COMMENT "Writing README.txt with CR LF line ends"
     VERBATIM)
   add_custom_target(mkkonv_docs ALL DEPENDS ${readme_text})
 
@@ -42,19 +45,32 @@ else()
   endforeach()
   add_custom_target(mkkonv_docs ALL DEPENDS ${manual_gz} ${changelog_gz})
 
-  install(TARGETS mkkonv RUNTIME DESTINATION bin)
-  # strip keeps the compiler's version notes, which no one reads.
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/mkkonv\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
-  install(FILES ${manual_gz} DESTINATION share/man/man1)
-  install(FILES README.md docs/copyright ${changelog_gz}
-    DESTINATION share/doc/mkkonv)
-  install(FILES docs/lintian-overrides DESTINATION share/lintian/overrides
-    RENAME mkkonv)
+  # One component a package, each holding every file; they differ only in
+  # the architecture CPack writes into the control file. A plain
+  # `cmake --install` installs both components over one another, which
+  # leaves one copy of each file. README.Debian and the lintian override are
+  # the Debian package's own and install only as part of a component, that
+  # is into a package.
+  set(MKKONV_DEB_ARCHITECTURES i386 amd64)
+  foreach(architecture IN LISTS MKKONV_DEB_ARCHITECTURES)
+    install(TARGETS mkkonv RUNTIME DESTINATION bin COMPONENT ${architecture})
+    # strip keeps the compiler's version notes, which no one reads.
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/mkkonv\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT ${architecture})
+    install(FILES ${manual_gz} DESTINATION share/man/man1 COMPONENT ${architecture})
+    install(FILES docs/copyright ${changelog_gz} DESTINATION share/doc/mkkonv
+      COMPONENT ${architecture})
+    install(FILES docs/README.Debian DESTINATION share/doc/mkkonv
+      COMPONENT ${architecture} EXCLUDE_FROM_ALL)
+    install(FILES docs/lintian-overrides DESTINATION share/lintian/overrides
+      RENAME mkkonv COMPONENT ${architecture} EXCLUDE_FROM_ALL)
+  endforeach()
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL ${MKKONV_DEB_ARCHITECTURES})
   set(CPACK_GENERATOR DEB)
 endif()
 
@@ -63,7 +79,8 @@ set(CPACK_PACKAGE_VENDOR mkkonv)
 set(CPACK_PACKAGE_CONTACT "mkkonv maintainers <maintainers@users.noreply.c-seed-fa6648c1.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch line that turns a PostScript file into a PDF page")
 set(CPACK_PACKAGE_DESCRIPTION [=[
-mkkonv takes a page width and height in whole millimetres, prints them in
+mkkonv takes a page width and height in millimetres (a whole number
+followed by five characters it drops, as in 210.0000), prints them in
 PostScript points and writes the batch file c:\dokwan\konv.bat: one command
 line that runs the PostScript interpreter with the pdfwrite device and that
 page size on c:\dokwan\temp.ps. It runs neither the batch file nor the
@@ -73,7 +90,6 @@ This is the Linux build of the 32-bit Windows console program. It finds
 drive C where Wine does, in $WINEPREFIX/drive_c or ~/.wine/drive_c, so it
 writes the file that a Windows program run under Wine reads.]=])
 set(CPACK_PACKAGE_FILE_NAME mkkonv-${PROJECT_VERSION}-${MKKONV_TARGET_OS})
-set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR "")
 # The description holds backslashes and a dollar sign.
@@ -81,9 +97,16 @@ set(CPACK_VERBATIM_VARIABLES ON)
 
 # The package is statically linked: no dependencies at all.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+# A component's package takes neither the package's name nor its
+# description unless told.
+foreach(architecture IN LISTS MKKONV_DEB_ARCHITECTURES)
+  string(TOUPPER ${architecture} component)
+  set(CPACK_DEBIAN_${component}_PACKAGE_NAME mkkonv)
+  set(CPACK_DEBIAN_${component}_PACKAGE_ARCHITECTURE ${architecture})
+  set(CPACK_DEBIAN_${component}_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+endforeach()
 
 include(CPack)

@@ -1,5 +1,6 @@
-"""What the package tests share: the paths CTest hands over, the package
-unpacked once per run, and a scratch drive C for the tool."""
+"""What the package tests share: the paths CTest hands over, the packages
+cpack made and each one unpacked once per run, and a scratch drive C for
+the tool."""
 
 import os
 import pathlib
@@ -15,7 +16,9 @@ def pytest_addoption(parser):
     group.addoption("--source-dir", type=pathlib.Path, help="the source tree")
     group.addoption("--binary", type=pathlib.Path,
                     help="the tool as the build leaves it, with its symbols")
-    group.addoption("--package", type=pathlib.Path, help="the package cpack made")
+    group.addoption("--package-dir", type=pathlib.Path,
+                    help="the folder that holds the packages cpack made, and nothing else")
+    group.addoption("--build-dir", type=pathlib.Path, help="the build tree")
     group.addoption("--package-version", help="the project version")
     group.addoption("--strip", help="the strip program of the build's toolchain")
 
@@ -26,19 +29,24 @@ def options(request):
 
 
 @pytest.fixture(scope="session")
-def unpacked(options, tmp_path_factory):
-    """The package's files under a scratch folder: .root is the folder,
-    .binary the packaged tool in it."""
-    root = tmp_path_factory.mktemp("unpacked")
-    package = options.package
-    if package.suffix == ".deb":
-        subprocess.run(["dpkg-deb", "-x", str(package), str(root)], check=True)
-        binary = root / "usr/bin/mkkonv"
-    else:
-        with zipfile.ZipFile(package) as archive:
-            archive.extractall(root)
-        binary = root / f"mkkonv-{options.package_version}-win32/mkkonv.exe"
-    return types.SimpleNamespace(root=root, binary=binary)
+def unpack(tmp_path_factory):
+    """unpack(package): the package's files under a scratch folder, once a
+    run for each package; .root is the folder, .binary the packaged tool."""
+    done = {}
+
+    def files_of(package):
+        if package not in done:
+            root = tmp_path_factory.mktemp("unpacked")
+            if package.suffix == ".deb":
+                subprocess.run(["dpkg-deb", "-x", str(package), str(root)], check=True)
+                binary = root / "usr/bin/mkkonv"
+            else:
+                with zipfile.ZipFile(package) as archive:
+                    archive.extractall(root)
+                binary = root / package.stem / "mkkonv.exe"
+            done[package] = types.SimpleNamespace(root=root, binary=binary)
+        return done[package]
+    return files_of
 
 
 @pytest.fixture

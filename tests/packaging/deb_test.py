@@ -1,12 +1,18 @@
-"""The Debian package as cpack makes it: its name, its files with their
-modes and owner, its control fields, lintian's verdict, the stripped tool
-that it holds and that tool's A4 run from the unpacked package."""
+"""The Debian packages as cpack makes them, one for i386 and one for amd64
+with the same static program: their names, their files with their modes
+and owner, their control fields, that they differ only in the
+architecture, lintian's verdict, documents written for users of the
+installed tool, the stripped tool that each holds and that tool's A4 run
+from the unpacked package."""
 
 import gzip
 import re
 import subprocess
 
+import pytest
+
 import a4_run
+from package_names import DEB_ARCHITECTURES, deb_path
 
 FILES = [  # (mode, path)
     ("drwxr-xr-x", "./usr/"),
@@ -15,7 +21,7 @@ FILES = [  # (mode, path)
     ("drwxr-xr-x", "./usr/share/"),
     ("drwxr-xr-x", "./usr/share/doc/"),
     ("drwxr-xr-x", "./usr/share/doc/mkkonv/"),
-    ("-rw-r--r--", "./usr/share/doc/mkkonv/README.md"),
+    ("-rw-r--r--", "./usr/share/doc/mkkonv/README.Debian"),
     ("-rw-r--r--", "./usr/share/doc/mkkonv/changelog.gz"),
     ("-rw-r--r--", "./usr/share/doc/mkkonv/copyright"),
     ("drwxr-xr-x", "./usr/share/lintian/"),
@@ -48,24 +54,38 @@ def control_fields(package):
     return fields
 
 
-def test_file_name(options):
-    assert options.package.name == f"mkkonv_{options.package_version}_i386.deb"
+@pytest.fixture(params=DEB_ARCHITECTURES)
+def deb(request, options):
+    """The package of one architecture: .architecture, .path."""
+    class Deb:
+        architecture = request.param
+        path = deb_path(options, request.param)
+    return Deb
 
 
-def test_files_modes_and_owner(options):
-    listing = subprocess.run(["dpkg-deb", "-c", str(options.package)],
-                             capture_output=True, text=True, check=True).stdout
-    rows = [line.split() for line in listing.splitlines()]
+def test_cpack_makes_one_package_for_each_architecture(options):
+    made = sorted(path.name for path in options.package_dir.iterdir() if path.is_file())
+    assert made == sorted(deb_path(options, a).name for a in DEB_ARCHITECTURES)
+
+
+def listing(package):
+    text = subprocess.run(["dpkg-deb", "-c", str(package)], capture_output=True,
+                          text=True, check=True).stdout
+    return [line.split() for line in text.splitlines()]
+
+
+def test_files_modes_and_owner(deb):
+    rows = listing(deb.path)
     assert {row[1] for row in rows} == {"root/root"}
     assert sorted((row[0], row[5]) for row in rows) == sorted(FILES)
 
 
-def test_control_fields(options):
-    fields = control_fields(options.package)
+def test_control_fields(deb, options):
+    fields = control_fields(deb.path)
     assert set(fields) == FIELDS
     assert fields["Package"] == "mkkonv"
     assert fields["Version"] == options.package_version
-    assert fields["Architecture"] == "i386"
+    assert fields["Architecture"] == deb.architecture
     assert fields["Section"] == "utils"
     assert fields["Priority"] == "optional"
     assert re.fullmatch(r"[^<>]+ <[^<>@ ]+@[^<>@ ]+>", fields["Maintainer"])
@@ -73,6 +93,21 @@ def test_control_fields(options):
     assert 0 < len(synopsis) < 80
     assert len(long_description) >= 2
     assert all(line.startswith(" ") and len(line) <= 80 for line in long_description)
+
+
+def tree(root):
+    return {str(path.relative_to(root)): path.read_bytes()
+            for path in sorted(root.rglob("*")) if path.is_file()}
+
+
+def test_packages_differ_only_in_the_architecture(options, unpack):
+    i386, amd64 = (deb_path(options, a) for a in ("i386", "amd64"))
+    fields = control_fields(i386)
+    assert control_fields(amd64) == dict(fields, Architecture="amd64")
+    # Names, modes, owners and sizes; then the bytes of every file.
+    assert [row[:3] + row[5:] for row in listing(amd64)] == \
+        [row[:3] + row[5:] for row in listing(i386)]
+    assert tree(unpack(amd64).root) == tree(unpack(i386).root)
 
 
 def lintian(*switches, package):
@@ -83,36 +118,52 @@ def lintian(*switches, package):
     return result.returncode, tags
 
 
-def test_lintian_finds_nothing(options):
-    assert lintian("--pedantic", "--display-info", package=options.package) == (0, [])
+def test_lintian_finds_nothing(deb):
+    assert lintian("--pedantic", "--display-info", package=deb.path) == (0, [])
 
 
-def test_lintian_overrides_only_the_static_binary(options):
-    _, tags = lintian("--show-overrides", package=options.package)
+def test_lintian_overrides_only_the_static_binary(deb):
+    _, tags = lintian("--show-overrides", package=deb.path)
     assert tags == OVERRIDES
 
 
-def test_tool_is_the_build_stripped(unpacked, stripped):
-    packaged = unpacked.binary.read_bytes()
-    assert packaged == stripped("--remove-section=.comment")
-    symbols = subprocess.run(["nm", str(unpacked.binary)], capture_output=True, text=True)
+def test_documents_are_for_users_of_the_installed_tool(deb, unpack, options):
+    docs = unpack(deb.path).root / "usr/share/doc/mkkonv"
+    assert sorted(path.name for path in docs.iterdir()) == \
+        ["README.Debian", "changelog.gz", "copyright"]
+    # Nothing about building the tool from its source.
+    readme = (docs / "README.Debian").read_text(encoding="ascii")
+    assert not re.search(r"scripts/|cmake|build/|preset", readme, re.IGNORECASE)
+    # The one command that installs each package, here and in the manual.
+    manual = gzip.decompress((unpack(deb.path).root / "usr/share/man/man1/mkkonv.1.gz")
+                             .read_bytes()).decode("ascii").replace("\\-", "-")
+    for architecture in DEB_ARCHITECTURES:
+        command = f"apt-get install ./{deb_path(options, architecture).name}"
+        assert command in readme and command in manual
+    assert "mkkonv 210.0000 297.0000" in readme
+
+
+def test_tool_is_the_build_stripped(deb, unpack, stripped):
+    packaged = unpack(deb.path).binary
+    assert packaged.read_bytes() == stripped("--remove-section=.comment")
+    symbols = subprocess.run(["nm", str(packaged)], capture_output=True, text=True)
     assert "no symbols" in symbols.stderr
 
 
-def test_manual_page_is_the_source_compressed_without_stamps(unpacked, options):
-    compressed = (unpacked.root / "usr/share/man/man1/mkkonv.1.gz").read_bytes()
+def test_manual_page_is_the_source_compressed_without_stamps(deb, unpack, options):
+    compressed = (unpack(deb.path).root / "usr/share/man/man1/mkkonv.1.gz").read_bytes()
     # The header's flags, then the four bytes of the time stamp: no name, no time.
     assert compressed[3:8] == bytes(5)
     assert gzip.decompress(compressed) == (options.source_dir / "docs/mkkonv.1").read_bytes()
 
 
-def test_changelog_names_this_version(unpacked, options):
-    changelog = unpacked.root / "usr/share/doc/mkkonv/changelog.gz"
+def test_changelog_names_this_version(deb, unpack, options):
+    changelog = unpack(deb.path).root / "usr/share/doc/mkkonv/changelog.gz"
     version = subprocess.run(["dpkg-parsechangelog", "-l", "-", "-S", "Version"],
                              input=gzip.decompress(changelog.read_bytes()),
                              capture_output=True, check=True).stdout.decode().strip()
     assert version == options.package_version
 
 
-def test_unpacked_tool_converts_a4(unpacked, drive_c):
-    a4_run.check(*a4_run.run_linux(unpacked.binary, drive_c))
+def test_unpacked_tool_converts_a4(deb, unpack, drive_c):
+    a4_run.check(*a4_run.run_linux(unpack(deb.path).binary, drive_c))

@@ -1,6 +1,7 @@
 """The Windows ZIP as cpack makes it: the tool and README.txt and nothing
-else; README.txt is the manual page as plain text with CR LF line ends;
-the packaged tool is the build's, stripped, and converts A4 under Wine."""
+else; README.txt is plain text with CR LF line ends, written for Windows
+users; the packaged tool is the build's, stripped, and converts A4 under
+Wine."""
 
 import os
 import pathlib
@@ -8,11 +9,19 @@ import re
 import subprocess
 import zipfile
 
+import pytest
+
 import a4_run
+from package_names import zip_path
 
 
 def folder(options):
     return f"mkkonv-{options.package_version}-win32"
+
+
+@pytest.fixture
+def unpacked(unpack, options):
+    return unpack(zip_path(options))
 
 
 def readme(unpacked, options):
@@ -20,8 +29,9 @@ def readme(unpacked, options):
 
 
 def test_file_name_and_list(options):
-    assert options.package.name == f"mkkonv-{options.package_version}-win32.zip"
-    with zipfile.ZipFile(options.package) as archive:
+    assert sorted(path.name for path in options.package_dir.iterdir() if path.is_file()) == \
+        [f"mkkonv-{options.package_version}-win32.zip"]
+    with zipfile.ZipFile(zip_path(options)) as archive:
         names = sorted(archive.namelist())
     assert names == [f"{folder(options)}/README.txt", f"{folder(options)}/mkkonv.exe"]
 
@@ -36,13 +46,34 @@ def test_readme_lines_end_in_cr_lf(unpacked, options):
     assert bad == []
 
 
-def test_readme_is_the_manual_page(unpacked, options):
-    lines = readme(unpacked, options).decode("ascii").split("\r\n")
+def test_readme_is_for_windows_users(unpacked, options):
+    text = readme(unpacked, options).decode("ascii")
+    # How to prepare and make a run in the command prompt, and where the
+    # interpreter that konv.bat starts must be.
+    for needed in ["md c:\\dokwan", "mkkonv 210.0000 297.0000", "echo %ERRORLEVEL%",
+                   "c:\\program files\\gs\\gs8.00\\bin\\gswin32.exe"]:
+        assert needed in text
+    # Nothing of a Linux shell, the build tree or the developers' tools.
+    for foreign in [r"~/", r"\$ ", r"build/", r"\bnm\b", r"WINEPREFIX", r"\.wine"]:
+        assert not re.search(foreign, text), foreign
+
+
+def test_readme_names_every_message_of_the_manual_page(unpacked, options):
+    # Each message of the page's list (the line after .TP) that the Windows
+    # program can give: the others come from the Linux program's limits
+    # and named pipes.
+    linux_only = {"Too many open files", "Unknown Run-Time error : 202",
+                  "Unknown Run-Time error : 233"}
+    text = readme(unpacked, options).decode("ascii")
     source = (options.source_dir / "docs/mkkonv.1").read_text(encoding="ascii")
-    headings = [line[4:].strip('"') for line in source.splitlines()
-                if line.startswith(".SH ")]
-    assert [line for line in lines if line in headings] == headings
-    assert "       mkkonv.exe width height" in lines
+    diagnostics = source[source.index(".SH DIAGNOSTICS"):source.index(".SH THE BATCH FILE")]
+    lines = diagnostics.splitlines()
+    messages = {line[3:] for before, line in zip(lines, lines[1:])
+                if before == ".TP" and line.startswith(".B ")}
+    assert linux_only < messages
+    windows = sorted(messages - linux_only)
+    assert len(windows) >= 7
+    assert [m for m in windows if m not in text] == []
 
 
 def test_tool_is_the_build_stripped(unpacked, stripped):
