@@ -30,10 +30,13 @@ endforeach()
 
 # No exceptions, no RTTI, frames kept so that failure reports can walk the
 # frame chain, no unwind tables, x87 arithmetic, and no build path in the
-# objects so that two builds of one commit are identical.
+# objects so that two builds of one commit are identical. Each function in
+# a section of its own, so that the link leaves out what no run can reach
+# (--gc-sections, below).
 add_library(mkkonv_product_options INTERFACE)
 target_compile_options(mkkonv_product_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
+  -ffunction-sections
   -fno-omit-frame-pointer -fno-optimize-sibling-calls
   -fno-asynchronous-unwind-tables -fno-unwind-tables
   -fno-stack-protector -fno-stack-clash-protection -fcf-protection=none -U_FORTIFY_SOURCE
@@ -45,7 +48,9 @@ if(WIN32)
   target_compile_options(mkkonv_product_options INTERFACE -mno-stack-arg-probe -ffreestanding)
 else()
   # Each variable in a section of its own, which the freestanding link
-  # places by name (src/platform/linux_freestanding/data_layout.ld).
+  # places by name (src/platform/linux_freestanding/data_layout.ld). Not on
+  # Windows, whose linker would put such sections of zero-filled data in
+  # the file: 64 KiB more of it.
   target_compile_options(mkkonv_product_options INTERFACE -fdata-sections)
 endif()
 
@@ -60,7 +65,9 @@ target_compile_options(mkkonv_freestanding_options INTERFACE
 # Links <target> as the tool is linked: its own entry point, no C library
 # (on Linux when MKKONV_LINUX_FREESTANDING is on), a fixed base, no time
 # stamp, a fixed build-id, and the symbol table kept, so that an address
-# means the same function on every run and in every build of a commit.
+# means the same function on every run and in every build of a commit;
+# functions and data that nothing reachable from the entry refers to are
+# left out.
 # The platform's freestanding objects (the global property
 # MKKONV_FREESTANDING_OBJECTS) come with it, and the target's own sources
 # get the product's compile options. FLOOR is for the minimal programs of the benchmarks: always
@@ -73,6 +80,7 @@ function(mkkonv_link_like_tool target)
     # library's run-time checks.
     get_property(objects GLOBAL PROPERTY MKKONV_FREESTANDING_OBJECTS)
     target_link_libraries(${target} PRIVATE mkkonv_product_options ${objects})
+    target_link_options(${target} PRIVATE -Wl,--gc-sections)
   endif()
   if(WIN32)
     if(NOT arg_ENTRY)

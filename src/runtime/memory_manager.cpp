@@ -32,12 +32,16 @@ uint32_t Rounded(uint32_t size) { return (size + 7u) & ~7u; }
 
 uint32_t Room() { return ChunkTop != nullptr ? static_cast<uint32_t>(ChunkEnd - ChunkTop) : 0; }
 
+// RaiseRunErrorHere ends the run. It is declared as returning, so that its
+// return address, which the report prints, lies inside the routine that
+// calls it; the trap after it, an instruction that is never reached, keeps
+// the null pointer from reaching a caller.
 __attribute__((noinline)) char* NewChunk(uint32_t size) {
     HGLOBAL memory = GlobalAlloc(GMEM_FIXED, size);
     char* chunk = memory != nullptr ? static_cast<char*>(GlobalLock(memory)) : nullptr;
     if (chunk == nullptr) {
         RaiseRunErrorHere(OutOfMemory);
-        return nullptr;
+        __builtin_trap();
     }
     return chunk;
 }
@@ -53,7 +57,7 @@ void InitialiseMemoryManager() {
 __attribute__((noinline)) void* AllocateMemory(uint32_t size) {
     if (size > 0x7FFFFFF0u - sizeof(BlockHeader)) {
         RaiseRunErrorHere(OutOfMemory);
-        return nullptr;
+        __builtin_trap();
     }
     const uint32_t needed = Rounded(size) + sizeof(BlockHeader);
     // Headerless bytes may have left the top unaligned.

@@ -1,20 +1,27 @@
 """How many pages of zero-filled data a conversion run of the freestanding
-Linux build writes: each costs the run a page fault, and the layout keeps
-them to two, the page of the variables and the first page of the heap. The
-run is held where it opens konv.bat, which is a FIFO here, so that the
-kernel's count of the program's resident data pages can be read while it
-runs; by then it has written both report lines and split its arguments,
-and the batch file's path is on the heap."""
+Linux build writes: each costs the run a fault, and the layout keeps them to
+two, the page of the variables and the first page of the heap. The run is
+traced and held where it ends (its exit_group call), so that the kernel's
+count of the program's resident data pages can be read after it has done
+everything it does."""
 
+import ctypes
 import os
-import subprocess
+import signal
 import tempfile
-import time
 
 import pytest
 
 BINARY = os.environ.get("MKKONV_BINARY", "")
 PAGE_KIB = 4
+
+PTRACE_TRACEME, PTRACE_PEEKUSER, PTRACE_CONT, PTRACE_SYSCALL = 0, 3, 7, 24
+ORIG_RAX = 15 * 8  # the system call's number in the registers of a 64-bit tracer
+EXIT_GROUP = 252   # in the i386 numbering of the traced program
+
+libc = ctypes.CDLL(None, use_errno=True)
+libc.ptrace.restype = ctypes.c_long
+libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
 
 
 def _data_mappings(pid):
@@ -34,42 +41,50 @@ def _data_mappings(pid):
     return rows
 
 
-def _wait_blocked(process, stdout_path):
-    """Until the program sleeps after writing its report: in the open of the FIFO."""
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        if process.poll() is not None:
-            pytest.fail(f"the run ended before it opened konv.bat: status {process.returncode}")
-        with open(stdout_path, "rb") as report:
-            lines = report.read().count(b"\r\n")
-        with open(f"/proc/{process.pid}/stat") as stat:
-            state = stat.read().rsplit(")", 1)[1].split()[0]
-        if lines == 2 and state == "S":
-            return
-        time.sleep(0.01)
-    pytest.fail("the run did not reach the open of konv.bat")
+def _mappings_at_exit(argv, env, stdout):
+    """Runs argv traced, stops it at the entry of exit_group, reads its
+    mappings, lets it end and checks that it ended with status 0."""
+    pid = os.fork()
+    if pid == 0:
+        try:
+            null = os.open(os.devnull, os.O_RDWR)
+            os.dup2(null, 0)
+            os.dup2(stdout, 1)
+            os.dup2(null, 2)
+            if libc.ptrace(PTRACE_TRACEME, 0, None, None) == 0:
+                os.execve(argv[0], argv, env)
+        finally:
+            os._exit(127)
+    try:
+        _, status = os.waitpid(pid, 0)  # stopped by the exec
+        while True:
+            assert os.WIFSTOPPED(status), f"the run ended before its exit_group call: {status:#x}"
+            stop = os.WSTOPSIG(status)
+            if stop == signal.SIGTRAP and libc.ptrace(PTRACE_PEEKUSER, pid, ORIG_RAX, None) == EXIT_GROUP:
+                break
+            passed = 0 if stop == signal.SIGTRAP else stop
+            libc.ptrace(PTRACE_SYSCALL, pid, None, passed)
+            _, status = os.waitpid(pid, 0)
+        mappings = _data_mappings(pid)
+        libc.ptrace(PTRACE_CONT, pid, None, None)
+        _, status = os.waitpid(pid, 0)
+        pid = 0
+        assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, f"status {status:#x}"
+        return mappings
+    finally:
+        if pid:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
 
 
 def test_a_conversion_run_writes_two_pages_of_data():
     with tempfile.TemporaryDirectory() as prefix:
-        dokwan = os.path.join(prefix, "drive_c", "dokwan")
-        os.makedirs(dokwan)
-        fifo = os.path.join(dokwan, "konv.bat")
-        os.mkfifo(fifo)
-        stdout_path = os.path.join(prefix, "stdout")
-        with open(stdout_path, "wb") as stdout:
-            process = subprocess.Popen([BINARY, "210.0000", "297.0000"], stdout=stdout,
-                                       stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                       env={"WINEPREFIX": prefix})
-        try:
-            _wait_blocked(process, stdout_path)
-            mappings = _data_mappings(process.pid)
-        finally:
-            # A reader lets the open return; what the run does with a FIFO
-            # after that does not matter here.
-            reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-            process.wait(timeout=20)
-            os.close(reader)
-        data = [row for row in mappings if row[0] == "[data]"]
-        assert len(data) == 1, f"no zero-filled data mapping behind the program: {mappings}"
-        assert data[0][2] == 2 * PAGE_KIB, f"resident data pages: {data[0][2] // PAGE_KIB}"
+        os.makedirs(os.path.join(prefix, "drive_c", "dokwan"))
+        with open(os.path.join(prefix, "stdout"), "wb") as stdout:
+            mappings = _mappings_at_exit([BINARY, "210.0000", "297.0000"], {"WINEPREFIX": prefix},
+                                         stdout.fileno())
+        with open(os.path.join(prefix, "drive_c", "dokwan", "konv.bat"), "rb") as batch:
+            assert batch.read().startswith(b"c:\\"), "the run did not write konv.bat"
+    data = [row for row in mappings if row[0] == "[data]"]
+    assert len(data) == 1, f"no zero-filled data mapping behind the program: {mappings}"
+    assert data[0][2] == 2 * PAGE_KIB, f"resident data pages: {data[0][2] // PAGE_KIB}"

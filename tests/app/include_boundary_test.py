@@ -18,7 +18,8 @@ INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 LAYERS = {
     # The benchmarks time the layer's own join of the arguments.
     "platform/posix": ["src/platform/posix", "tests/platform", "bench"],
-    "platform/linux_freestanding": ["src/platform/linux_freestanding"],
+    # The heap's test compiles the heap with its state in reach.
+    "platform/linux_freestanding": ["src/platform/linux_freestanding", "tests/platform"],
 }
 
 

@@ -163,6 +163,10 @@ TEST(FreestandingFunctions, SystemCallsOnFiles) {
     EXPECT_EQ(fs_fcntl64(fd, F_GETFL) & O_ACCMODE, O_WRONLY);
     EXPECT_EQ(fs_fcntl64(fd, F_SETFD, FD_CLOEXEC), 0);
     EXPECT_EQ(fcntl(fd, F_GETFD), FD_CLOEXEC);
+    EXPECT_EQ(fs_fcntl64(fd, F_SETFL, O_NONBLOCK), 0);
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, O_NONBLOCK);
+    EXPECT_EQ(fs_fcntl64(fd, F_SETFL, 0), 0);
+    EXPECT_EQ(fs_fcntl64(fd, F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(fs_flock(fd, LOCK_EX | LOCK_NB), 0);
     const long long beyond4GiB = (5LL << 30) + 7;
     EXPECT_EQ(fs_ftruncate64(fd, beyond4GiB), 0);

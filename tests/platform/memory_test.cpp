@@ -1,4 +1,6 @@
-// GlobalAlloc and friends, and the failure hooks of GlobalAlloc.
+// GlobalAlloc and GlobalLock, and the failure hooks of GlobalAlloc. The
+// blocks are never freed: the tool gives none back, so the layer has no
+// GlobalFree.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,18 +10,19 @@
 
 namespace {
 
-TEST(GlobalAlloc, GivesUsableMemoryZeroedOnRequest) {
-    HGLOBAL handle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, 4096);
-    ASSERT_NE(handle, nullptr);
-    unsigned char* memory = static_cast<unsigned char*>(GlobalLock(handle));
-    ASSERT_NE(memory, nullptr);
-    for (int i = 0; i < 4096; ++i) ASSERT_EQ(memory[i], 0) << i;
-    std::memset(memory, 0xAB, 4096);
-    GlobalUnlock(handle);
-    EXPECT_EQ(GlobalFree(handle), nullptr);
-    HGLOBAL empty = GlobalAlloc(GMEM_MOVEABLE, 0);
-    EXPECT_NE(empty, nullptr);
-    GlobalFree(empty);
+// A fixed block, as the memory manager asks for: the handle is the memory.
+TEST(GlobalAlloc, GivesAFixedBlockThatLockingHandsBack) {
+    HGLOBAL first = GlobalAlloc(GMEM_FIXED, 65536);
+    HGLOBAL second = GlobalAlloc(GMEM_FIXED, 65536);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GlobalLock(first), first);
+    unsigned char* a = static_cast<unsigned char*>(GlobalLock(first));
+    unsigned char* b = static_cast<unsigned char*>(GlobalLock(second));
+    std::memset(a, 0xAB, 65536);
+    std::memset(b, 0xCD, 65536);
+    EXPECT_EQ(a[0], 0xAB);
+    EXPECT_EQ(a[65535], 0xAB);
 }
 
 // Which of the first six requests fail.
@@ -32,7 +35,6 @@ std::string FailurePattern() {
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
         }
         pattern += handle ? '.' : 'F';
-        GlobalFree(handle);
     }
     return pattern;
 }

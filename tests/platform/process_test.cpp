@@ -23,7 +23,6 @@ std::string GlobalAllocPattern() {
     for (int i = 0; i < 4; ++i) {
         HGLOBAL handle = GlobalAlloc(GMEM_FIXED, 8);
         pattern += handle ? '.' : 'F';
-        GlobalFree(handle);
     }
     PlatformFailGlobalAllocAt(0);
     return pattern;

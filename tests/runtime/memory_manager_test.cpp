@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <vector>
 
 #include "test_hooks.h"
 #include "runtime/failure.h"
@@ -111,19 +112,28 @@ TEST_F(MemoryManager, ReleasingTheNewestBlockGivesItsRoomBack) {
 }
 
 TEST_F(MemoryManager, AReleasedLargeBlockBecomesTheRoomForWhatFollows) {
-    // Leave less room in the chunk than the large block has.
-    AllocateMemory(8);
-    for (int i = 0; i < 3; ++i) AllocateMemory(15000);
-    char* large = static_cast<char*>(AllocateMemory(40000));
-    ReleaseMemory(large);
-    char* first = static_cast<char*>(AllocateMemory(100));
-    EXPECT_EQ(first, large);
-    EXPECT_FALSE(AsksForMemory([] {
-        AllocateMemory(15000);
-        AllocateMemory(15000);
-        AllocateMemory(9000);
-    }));
-    EXPECT_TRUE(AsksForMemory([] { AllocateMemory(1000); }));
+    // 16376 bytes and the header are a quarter chunk exactly, the least
+    // that has a chunk of its own. After a block of 100, the rest of the
+    // room takes the blocks `fill`, to its last byte.
+    const struct {
+        uint32_t size;
+        std::vector<uint32_t> fill;
+    } rows[] = {{16376, {16264}}, {40000, {15000, 15000, 9000, 864}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        InitialiseMemoryManager();
+        // Leave less room in the chunk than the large block has.
+        AllocateMemory(8);
+        for (int i = 0; i < 4; ++i) AllocateMemory(15000);
+        char* large = static_cast<char*>(AllocateMemory(row.size));
+        ReleaseMemory(large);
+        char* first = static_cast<char*>(AllocateMemory(100));
+        EXPECT_EQ(first, large);
+        EXPECT_FALSE(AsksForMemory([&] {
+            for (uint32_t size : row.fill) AllocateMemory(size);
+        }));
+        EXPECT_TRUE(AsksForMemory([] { AllocateMemory(0); }));
+    }
 }
 
 TEST_F(MemoryManager, AReleasedLargeBlockWithLessRoomThanTheChunkIsLeft) {

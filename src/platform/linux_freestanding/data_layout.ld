@@ -1,16 +1,21 @@
 /* Where the zero-filled data of the freestanding Linux build lies: every
-   page of it that a run writes costs the run a page fault, so the data that
-   a run does not touch goes in front, and the variables that it writes
-   start on a page of their own, behind it. Added to the default layout of
-   the linker (INSERT); the products are compiled with -fdata-sections, so
-   that each variable is an input section of its own. */
+   page of it that a run writes costs the run a fault, so the data that a
+   run leaves alone must not lie between the pages that it writes. In front
+   go the fault filter's reserve stack, which only a stack overflow writes,
+   and the heap's area, of which a run writes the first page; behind them,
+   on a page of their own, the variables. Without this order the reserve
+   stack lies among the variables, and a run writes two pages more, which
+   cost it 0.8 to 1.5 % (interleaved runs against the tool with it). Added
+   to the default layout of the linker (INSERT); the products are compiled
+   with -fdata-sections, so that each variable is an input section of its
+   own. */
 SECTIONS
 {
-  .mkkonv_seldom (NOLOAD) :
+  .mkkonv_front (NOLOAD) :
   {
-    /* The stack that the fault filter moves to: only a stack overflow
-       writes it. */
     *(.bss.FaultReserveStack)
+    . = ALIGN(4096);
+    *(.bss.heapArea)
     . = ALIGN(4096);
   }
 }

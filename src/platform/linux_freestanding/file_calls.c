@@ -4,13 +4,22 @@
 
 #include "system_call.h"
 
-enum { OpenLargeFile = 0100000 };
+enum {
+    OpenCreate = 0100,
+    OpenLargeFile = 0100000,
+    GetDescriptorFlags = 1,
+    GetStatusFlags = 3,
+};
 
+/* The mode comes only with O_CREAT. */
 int open64(const char* path, int flags, ...) {
-    va_list rest;
-    va_start(rest, flags);
-    const long mode = va_arg(rest, long);  /* read whether given or not: harmless on i386 */
-    va_end(rest);
+    long mode = 0;
+    if (flags & OpenCreate) {
+        va_list rest;
+        va_start(rest, flags);
+        mode = va_arg(rest, int);
+        va_end(rest);
+    }
     return (int)SystemCallResult(SystemCall3(SysOpen, (long)path, flags | OpenLargeFile, mode));
 }
 
@@ -20,11 +29,16 @@ long write(int fd, const void* data, unsigned long count) {
     return SystemCallResult(SystemCall3(SysWrite, fd, (long)data, (long)count));
 }
 
+/* Of the layer's commands, F_GETFD and F_GETFL take no argument; the
+   others (F_DUPFD, F_DUPFD_CLOEXEC, F_SETFD, F_SETFL) an int. */
 int fcntl64(int fd, int command, ...) {
-    va_list rest;
-    va_start(rest, command);
-    const long argument = va_arg(rest, long);
-    va_end(rest);
+    long argument = 0;
+    if (command != GetDescriptorFlags && command != GetStatusFlags) {
+        va_list rest;
+        va_start(rest, command);
+        argument = va_arg(rest, int);
+        va_end(rest);
+    }
     return (int)SystemCallResult(SystemCall3(SysFcntl64, fd, command, argument));
 }
 
