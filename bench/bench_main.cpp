@@ -6,10 +6,7 @@
 
 int main() {
     InitialiseMemoryManager();
-    // First, while no page of the arena has been touched.
-    BenchmarkSplittingMemory();
-    BenchmarkSplitting();
-    BenchmarkCommandLineShapes();
+    BenchmarkCommandLine();
     BenchmarkScanInteger();
     BenchmarkPointConversion();
     BenchmarkChannelWrites();
