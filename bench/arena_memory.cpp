@@ -11,13 +11,10 @@ namespace {
 constexpr uint32_t ArenaSize = 256u << 20;
 char* arenaBase;
 uint32_t used;
-uint32_t peak;
 
 }  // namespace
 
 void ResetArena() { used = 0; }
-uint32_t ArenaBytesInUse() { return used; }
-uint32_t ArenaPeakBytes() { return peak; }
 
 HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T bytes) {
     if (arenaBase == nullptr) {
@@ -29,13 +26,7 @@ HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T bytes) {
     if (size > ArenaSize - used) return nullptr;
     char* block = arenaBase + used;
     used += size;
-    if (used > peak) peak = used;
     return block;
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL memory) { return memory; }
-
-// The platform layer's fault injection reaches its allocator through these;
-// the arena injects nothing.
-void PlatformFailGlobalAllocAt(long) {}
-void PlatformFailGlobalAllocFrom(long) {}

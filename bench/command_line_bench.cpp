@@ -1,8 +1,9 @@
-// The command line of a 1 MB argument vector, in its two shapes (a few long
-// arguments, many short words), per byte: the layer's join in place (the
-// arguments laid end to end, as exec leaves them), the join into a new
-// line, and the splitter's two walks. Warm memory: fresh pages are a cost
-// of the whole process, which startup.py measures.
+// The command line inside the process, on warm memory (fresh pages are a
+// cost of the whole process, which startup.py measures): the layer's join
+// of an argument vector and the splitter's walks, per byte, for three
+// shapes of vector at 32 KB and at 1 MB. The per-byte figures of the two
+// sizes agree as long as the cost stays linear in the line's length. First
+// the line of a conversion run, whose cost is what a typical run pays.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,49 +12,92 @@
 #include "arena_memory.h"
 #include "bench_clock.h"
 #include "benchmarks.h"
-#include "platform/posix/command_line.h"
-#include "runtime/command_line.h"
+#include "platform/posix/command_line_join.h"
+#include "runtime/argument_list.h"
 #include "runtime/memory_manager.h"
-#include "sample_command_line.h"
 
 namespace {
 
-void BenchmarkShape(const char* name, const std::vector<std::string>& arguments) {
-    std::vector<std::string> vector = {"/usr/local/bin/mkkonv"};
-    vector.insert(vector.end(), arguments.begin(), arguments.end());
-    // Laid out end to end, as exec does.
-    std::string area;
-    for (const std::string& argument : vector) area += argument + '\0';
-    std::vector<char*> pointers;
-    for (std::size_t at = 0; at < area.size(); at += std::char_traits<char>::length(&area[at]) + 1)
-        pointers.push_back(&area[at]);
-    const int count = static_cast<int>(pointers.size());
-    const double bytes = static_cast<double>(area.size());
+const char ProgramPath[] = "/usr/local/bin/mkkonv";
 
-    const double inPlace = NanosecondsPerCall(
-        [&](uint64_t) {
-            if (platform::JoinInPlace(count, pointers.data()) == nullptr) std::abort();
-            for (int i = 1; i < count; ++i) pointers[i][-1] = '\0';
-        },
-        0.1, 5);
-    const double copied = NanosecondsPerCall(
+// The shapes, about `bytes` long joined. The first two are those of
+// startup.py: a few arguments near the most that Linux passes in one, and
+// many short words; neither needs quotes. The third is a mix of words,
+// blanks, quotes, backslashes and high bytes, so that the join quotes and
+// escapes and the splitter meets quoted stretches.
+std::vector<std::string> LongArguments(std::size_t bytes) {
+    std::string argument;
+    while (argument.size() < bytes / 8) argument += "abcdefghijklmnopqrstuvwxyz0123456789.-_\\";
+    argument.resize(bytes / 8 - 1);
+    return std::vector<std::string>(8, argument);
+}
+
+std::vector<std::string> ShortWords(std::size_t bytes) {
+    return std::vector<std::string>(bytes / 16, "210.0000x297.00");
+}
+
+std::vector<std::string> Mixed(std::size_t bytes) {
+    const std::vector<std::string> piece = {"210.0000", "c:\\my files\\a b.ps", "it's", "x\"y",
+                                            "a\\\\\"b", "\xe4\xf6\xfc", "", "\t-dDEVICE=pdfwrite"};
+    std::vector<std::string> arguments;
+    std::size_t size = 0;
+    while (size < bytes) {
+        for (const std::string& argument : piece) {
+            arguments.push_back(argument);
+            size += argument.size() + 1;
+        }
+    }
+    return arguments;
+}
+
+struct Figures {
+    double join;   // ns per call
+    double split;  // ns per call
+    double bytes;  // of the joined line
+};
+
+Figures Measure(const std::vector<std::string>& arguments) {
+    std::vector<const char*> pointers = {ProgramPath};
+    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+    const int count = static_cast<int>(pointers.size());
+    char* line = platform::JoinCommandLine(count, pointers.data());
+    Figures figures;
+    figures.bytes = static_cast<double>(std::char_traits<char>::length(line));
+    figures.join = NanosecondsPerCall(
         [&](uint64_t) { std::free(platform::JoinCommandLine(count, pointers.data())); }, 0.1, 5);
-    const std::string line = platform::JoinInPlace(count, pointers.data());
-    const double split = NanosecondsPerCall(
+    // The memory manager never gives memory back; every call starts it and
+    // its arena afresh.
+    figures.split = NanosecondsPerCall(
         [&](uint64_t) {
             ResetArena();
             InitialiseMemoryManager();
-            SplitCommandLineText(line.c_str(), "/usr/local/bin/mkkonv");
+            SplitCommandLineText(line, ProgramPath);
         },
         0.1, 5);
-    std::printf("  %-26s %7.0f bytes  join in place %5.2f  join copying %5.2f  split %5.2f ns/byte\n", name,
-                bytes, inPlace / bytes, copied / bytes, split / bytes);
+    std::free(line);
+    return figures;
 }
 
 }  // namespace
 
-void BenchmarkCommandLineShapes() {
-    std::printf("Command line of 1 MB, per byte (warm memory)\n");
-    BenchmarkShape("8 arguments of 131,000", LongArguments());
-    BenchmarkShape("65,000 words of 15", ShortWords());
+void BenchmarkCommandLine() {
+    std::printf("Command line (warm memory)\n");
+    const Figures run = Measure({"210.0000", "297.0000"});
+    std::printf("  conversion run, %.0f bytes: join %.0f ns, split %.0f ns\n", run.bytes, run.join, run.split);
+    const struct {
+        const char* name;
+        std::vector<std::string> (*make)(std::size_t);
+    } shapes[] = {
+        {"8 long arguments", LongArguments},
+        {"words of 15 bytes", ShortWords},
+        {"mixed, with quotes", Mixed},
+    };
+    std::printf("  per byte at 32 KB / 1 MB:\n");
+    for (const auto& shape : shapes) {
+        const Figures small = Measure(shape.make(32 * 1024));
+        const Figures large = Measure(shape.make(1024 * 1024));
+        std::printf("  %-20s join %5.2f / %5.2f  split %5.2f / %5.2f ns/byte\n", shape.name,
+                    small.join / small.bytes, large.join / large.bytes, small.split / small.bytes,
+                    large.split / large.bytes);
+    }
 }

@@ -5,7 +5,7 @@
 #include "convert/conversion.h"
 #include "convert/dimension_arguments.h"
 #include "convert/point_conversion.h"
-#include "runtime/command_line.h"
+#include "runtime/argument_list.h"
 #include "runtime/standard_channels.h"
 
 ShortText WidthText;

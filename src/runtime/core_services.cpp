@@ -3,7 +3,7 @@
 // of memory there can still be reported.
 #include "runtime/core_services.h"
 
-#include "runtime/command_line.h"
+#include "runtime/argument_list.h"
 #include "runtime/memory_manager.h"
 #include "runtime/standard_channels.h"
 #include "runtime/text_channel.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "convert/conversion.h"
-#include "runtime/command_line.h"
+#include "runtime/argument_list.h"
 #include "runtime/memory_manager.h"
 #include "runtime/standard_channels.h"
 

@@ -1,13 +1,11 @@
 // The process entry of the Linux build: prepare the platform layer, then
 // enter the tool, which ends the process itself.
-#include "command_line.h"
 #include "platform_start.h"
 
 extern "C" void ProcessEntry();
 
 int main(int argc, char** argv) {
     PlatformStart(argc, argv);
-    platform::RecordedArgumentsAreExecs();
     ProcessEntry();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <unistd.h>
 
-#include "command_line.h"
+#include "command_line_join.h"
 #include "kernel32_declarations.h"
 #include "platform_start.h"
 

@@ -5,7 +5,8 @@
 
 #include "runtime/short_text.h"
 
-// Entry 0 is the program file's path; entries 1 on are the arguments.
+// Entry 0 is the program file's path; entries 1 on are the arguments, and
+// behind the last one stands a null.
 struct ArgumentListType {
     char** entries;     // each zero-terminated, in a block of its length plus one
     int32_t capacity;   // entries that fit before the list must grow

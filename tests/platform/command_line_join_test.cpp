@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/kernel32.h"
-#include "platform/posix/command_line.h"
+#include "platform/posix/command_line_join.h"
 #include "test_hooks.h"
 
 namespace {
@@ -39,6 +39,8 @@ TEST(JoinCommandLine, QuotesOnlyWhereNeededAndEscapesQuotes) {
         {{R"(a\b)"}, R"(a\b)"},
         {{R"(ab\)"}, R"(ab\)"},  // unquoted: a final backslash stays single
         {{R"(a\"b)"}, R"(a\\\"b)"},
+        {{R"(a\\"b)"}, R"(a\\\\\"b)"},  // each backslash before a quote doubled
+        {{R"(a b\\"c\)"}, R"("a b\\\\\"c\\")"},
         {{R"(a b\)"}, R"("a b\\")"},  // doubled before the closing quote
         {{R"(a\\ b\\)"}, R"("a\\ b\\\\")"},
         {{R"("a b")"}, R"("\"a b\"")"},
@@ -70,45 +72,9 @@ struct LaidOut {
             pointers.push_back(&area[at]);
             at += argument.size() + 1;
         }
+        pointers.push_back(nullptr);
     }
 };
-
-TEST(JoinInPlace, GivesTheJoinedLineWhereNoArgumentNeedsQuotesAndLeavesTheRestAlone) {
-    const struct {
-        std::vector<std::string> arguments;
-        bool inPlace;
-    } rows[] = {
-        {{"/usr/bin/mkkonv", "210.0000", "297.0000"}, true},
-        {{"mkkonv"}, true},
-        {{"p", R"(a\)", "x\ny\1\377"}, true},  // backslashes and other control bytes stand as they are
-        {{"p", "a b"}, false},
-        {{"p", "a\tb"}, false},
-        {{"p", R"(a"b)"}, false},
-        {{"p", "", "b"}, false},
-        {{"/my tools/p", "a"}, false},
-    };
-    for (const auto& row : rows) {
-        LaidOut laid(row.arguments);
-        const std::string before = laid.area;
-        const std::string joined = Join(row.arguments);
-        char* line = platform::JoinInPlace(static_cast<int>(laid.pointers.size()), laid.pointers.data());
-        if (row.inPlace) {
-            ASSERT_EQ(line, laid.pointers[0]) << joined;
-            EXPECT_EQ(std::string(line), joined);
-        } else {
-            EXPECT_EQ(line, nullptr) << joined;
-            EXPECT_EQ(laid.area, before) << joined;
-        }
-    }
-}
-
-TEST(JoinInPlace, NeedsEachArgumentRightBehindTheOneBefore) {
-    LaidOut laid({"p", "a", "b"});
-    std::string elsewhere = "a";
-    laid.pointers[1] = &elsewhere[0];
-    EXPECT_EQ(platform::JoinInPlace(3, laid.pointers.data()), nullptr);
-    EXPECT_EQ(laid.area, std::string("p\0a\0b\0", 6));
-}
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -118,14 +84,25 @@ protected:
     }
 };
 
-TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndKeepsThem) {
-    char program[] = "/opt/my tools/mkkonv";
-    char width[] = "210mm12345";
-    char* argv[] = {program, width, nullptr};
-    PlatformStart(2, argv);
-    LPSTR line = GetCommandLineA();
-    EXPECT_STREQ(line, "\"/opt/my tools/mkkonv\" 210mm12345");
-    EXPECT_EQ(GetCommandLineA(), line);
+// The line is a copy: the vector stays as exec laid it out, for any other
+// reader of it.
+TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndLeavesThemAlone) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } rows[] = {
+        {{"/opt/my tools/mkkonv", "210mm12345"}, "\"/opt/my tools/mkkonv\" 210mm12345"},
+        {{"/usr/bin/mkkonv", "210.0000", "297.0000"}, "/usr/bin/mkkonv 210.0000 297.0000"},
+    };
+    for (const auto& row : rows) {
+        LaidOut laid(row.arguments);
+        const std::string before = laid.area;
+        PlatformStart(static_cast<int>(row.arguments.size()), laid.pointers.data());
+        LPSTR line = GetCommandLineA();
+        EXPECT_STREQ(line, row.line.c_str());
+        EXPECT_EQ(GetCommandLineA(), line);
+        EXPECT_EQ(laid.area, before) << row.line;
+    }
 }
 
 TEST_F(CommandLineTest, HookReplacesTheLineEvenWithTheEmptyLine) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_memory.h"
-#include "runtime/command_line.h"
+#include "runtime/argument_list.h"
 
 namespace {
 

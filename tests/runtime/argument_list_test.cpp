@@ -1,8 +1,14 @@
 // Splitting exact command lines, as the platform hands them over.
-#include "runtime/command_line.h"
+#include "runtime/argument_list.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +94,62 @@ TEST(SplitCommandLine, ArgumentZeroIsTheProgramFile) {
     EXPECT_EQ(Bytes(ArgumentText(0)), "");
 }
 
+std::string OwnPath() {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+constexpr char ChildVariable[] = "ARGUMENT_LIST_TEST_CHILD";
+
+// Argument 0 is the program file's full path however the program was
+// started; a path too long for the buffer is cut to 254 bytes, its zero
+// within the buffer. The test runs a copy of this program from the folders
+// below and checks itself there.
+TEST(SplitCommandLine, ArgumentZeroIsTheProgramFileCutInsideItsBuffer) {
+    if (std::getenv(ChildVariable) != nullptr) {
+        Split("prog a");
+        EXPECT_EQ(Bytes(ArgumentText(0)), OwnPath().substr(0, 254));
+        EXPECT_EQ(ArgumentText(0).length, std::min<std::size_t>(OwnPath().size(), 254));
+        return;
+    }
+    const std::string self = OwnPath();
+    const std::string name = self.substr(self.rfind('/') + 1);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char scratch[] = "/tmp/argument-list-XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    const std::string longFolder = std::string(scratch) + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+    const struct {
+        std::string folder;
+        bool relative;  // started as ./name from its folder
+    } rows[] = {
+        {std::string(scratch) + "/short", true},
+        {longFolder, false},
+        {longFolder, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder.size());
+        SCOPED_TRACE(row.relative);
+        std::filesystem::create_directories(row.folder);
+        const std::string copy = row.folder + "/" + name;
+        std::filesystem::copy_file(self, copy, std::filesystem::copy_options::overwrite_existing);
+        const std::string started = row.relative ? "./" + name : copy;
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(row.folder.c_str()) != 0) _exit(126);
+            setenv(ChildVariable, "1", 1);
+            execl(started.c_str(), name.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    ASSERT_GT(longFolder.size() + name.size(), 255u);
+    std::filesystem::remove_all(scratch);
+}
+
 TEST(ArgumentText, OutsideTheListIsEmptyAndLongArgumentsAreCut) {
     const std::string long300 = std::string(200, 'a') + std::string(100, 'b');
     Split("prog " + long300 + " x");
@@ -98,6 +160,22 @@ TEST(ArgumentText, OutsideTheListIsEmptyAndLongArgumentsAreCut) {
     EXPECT_EQ(Bytes(ArgumentText(3)), "");
     EXPECT_EQ(Bytes(ArgumentText(INT32_MIN)), "");
     EXPECT_EQ(ArgumentList.entries[3], nullptr);
+}
+
+// Across the list's growth steps every entry stays where it was stored,
+// entry 0 the program path included, with the end marker behind the last.
+TEST(SplitCommandLineText, KeepsEveryEntryWhileTheListGrows) {
+    for (const int32_t count : {1, 6, 7, 8, 9, 15, 16, 17, 100}) {
+        SCOPED_TRACE(count);
+        std::string line = "prog";
+        for (int32_t i = 1; i <= count; ++i) line += " a" + std::to_string(i);
+        InitialiseMemoryManager();
+        SplitCommandLineText(line.c_str(), "/opt/tools/mkkonv");
+        ASSERT_EQ(ArgumentCount(), count);
+        EXPECT_EQ(Bytes(ArgumentText(0)), "/opt/tools/mkkonv");
+        for (int32_t i = 1; i <= count; ++i) EXPECT_EQ(Bytes(ArgumentText(i)), "a" + std::to_string(i));
+        EXPECT_EQ(ArgumentList.entries[count + 1], nullptr);
+    }
 }
 
 TEST(SplitCommandLine, HasNoLimitOnCountOrLength) {
