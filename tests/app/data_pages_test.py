@@ -1,10 +1,10 @@
 """How many pages of zero-filled data a conversion run of the freestanding
 Linux build writes: each costs the run a page fault, and the layout keeps
 them to two, the page of the variables and the first page of the heap. The
-run is held where it opens konv.bat, which is a FIFO here, so that the
-kernel's count of the program's resident data pages can be read while it
-runs; by then it has written both report lines and split its arguments,
-and the batch file's path is on the heap."""
+run is held where it writes konv.bat, which is a full FIFO here, so that
+the kernel's count of the program's resident data pages can be read while
+it runs; by then it has written both report lines, split its arguments
+and opened the batch file, whose path is on the heap."""
 
 import os
 import subprocess
@@ -35,11 +35,11 @@ def _data_mappings(pid):
 
 
 def _wait_blocked(process, stdout_path):
-    """Until the program sleeps after writing its report: in the open of the FIFO."""
+    """Until the program sleeps after writing its report: in the write to the full FIFO."""
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
         if process.poll() is not None:
-            pytest.fail(f"the run ended before it opened konv.bat: status {process.returncode}")
+            pytest.fail(f"the run ended before it wrote konv.bat: status {process.returncode}")
         with open(stdout_path, "rb") as report:
             lines = report.read().count(b"\r\n")
         with open(f"/proc/{process.pid}/stat") as stat:
@@ -47,7 +47,7 @@ def _wait_blocked(process, stdout_path):
         if lines == 2 and state == "S":
             return
         time.sleep(0.01)
-    pytest.fail("the run did not reach the open of konv.bat")
+    pytest.fail("the run did not reach the write of konv.bat")
 
 
 def test_a_conversion_run_writes_two_pages_of_data():
@@ -56,6 +56,15 @@ def test_a_conversion_run_writes_two_pages_of_data():
         os.makedirs(dokwan)
         fifo = os.path.join(dokwan, "konv.bat")
         os.mkfifo(fifo)
+        # A reader, so that the open succeeds, and the FIFO filled up, so
+        # that the write waits until the reader takes some.
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        filler = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            while True:
+                os.write(filler, b"\0" * 4096)
+        except BlockingIOError:
+            pass
         stdout_path = os.path.join(prefix, "stdout")
         with open(stdout_path, "wb") as stdout:
             process = subprocess.Popen([BINARY, "210.0000", "297.0000"], stdout=stdout,
@@ -65,10 +74,13 @@ def test_a_conversion_run_writes_two_pages_of_data():
             _wait_blocked(process, stdout_path)
             mappings = _data_mappings(process.pid)
         finally:
-            # A reader lets the open return; what the run does with a FIFO
-            # after that does not matter here.
-            reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
-            process.wait(timeout=20)
+            # Emptying the FIFO lets the write go on.
+            while process.poll() is None:
+                try:
+                    os.read(reader, 65536)
+                except BlockingIOError:
+                    time.sleep(0.01)
+            os.close(filler)
             os.close(reader)
         data = [row for row in mappings if row[0] == "[data]"]
         assert len(data) == 1, f"no zero-filled data mapping behind the program: {mappings}"

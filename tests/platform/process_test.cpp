@@ -21,9 +21,7 @@ void StartWith(const char* variable, const char* value) {
 std::string GlobalAllocPattern() {
     std::string pattern;
     for (int i = 0; i < 4; ++i) {
-        HGLOBAL handle = GlobalAlloc(GMEM_FIXED, 8);
-        pattern += handle ? '.' : 'F';
-        GlobalFree(handle);
+        pattern += GlobalAlloc(GMEM_FIXED, 8) ? '.' : 'F';  // blocks of the tool are never freed either
     }
     PlatformFailGlobalAllocAt(0);
     return pattern;

@@ -45,10 +45,8 @@ Result Write(HANDLE handle, const std::string& text) {
 }
 
 TEST(WriteFile, BrokenPipeFailsWithACodeAndDoesNotKill) {
-    auto brokenPipeCode = [](int status) {
-        return WIFEXITED(status) && (WEXITSTATUS(status) == ERROR_NO_DATA || WEXITSTATUS(status) == ERROR_BROKEN_PIPE);
-    };
-    EXPECT_EXIT(WriteToABrokenPipe(), brokenPipeCode, "");
+    // Windows' code for a write to a pipe that is being closed.
+    EXPECT_EXIT(WriteToABrokenPipe(), ::testing::ExitedWithCode(ERROR_NO_DATA), "");
 }
 
 TEST(WriteFile, FailuresGiveWindowsCodes) {
