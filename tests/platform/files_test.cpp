@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -91,6 +92,10 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
     WriteTextFile(prefix.driveC() + "/plain", "x");
     ASSERT_EQ(mkfifo((prefix.driveC() + "/unread").c_str(), 0666), 0);
     int socket = BindSocket(prefix.driveC() + "/socket");
+    // A regular file with content that must not shrink: its truncation fails.
+    int sealed = memfd_create("sealed", MFD_ALLOW_SEALING);
+    ASSERT_EQ(write(sealed, "kept", 4), 4);
+    ASSERT_EQ(fcntl(sealed, F_ADD_SEALS, F_SEAL_SHRINK), 0);
     const struct {
         std::string name;
         DWORD error;
@@ -103,13 +108,20 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
         {"", ERROR_PATH_NOT_FOUND},
         {R"(c:\unread)", ERROR_PIPE_NOT_CONNECTED},  // a FIFO that nobody reads: at once, no wait
         {R"(c:\socket)", ERROR_NOT_READY},           // refused like the FIFO, but no pipe
+        {"/proc/self/fd/" + std::to_string(sealed), ERROR_ACCESS_DENIED},
     };
+    alarm(10);  // an open that waits for the FIFO's reader ends the tests instead of hanging them
     for (const auto& row : rows) {
         SetLastError(0);
         EXPECT_EQ(OpenLikeTheTool(row.name), INVALID_HANDLE_VALUE) << row.name;
         EXPECT_EQ(GetLastError(), row.error) << row.name;
     }
+    alarm(0);
     close(socket);
+    char content[8] = {};
+    EXPECT_EQ(pread(sealed, content, sizeof content, 0), 4);
+    EXPECT_STREQ(content, "kept");
+    close(sealed);
 }
 
 TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {
@@ -148,7 +160,10 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
             close(2);
             HANDLE handle = OpenLikeTheTool(R"(c:\fd.txt)");
             int fd = platform::DescriptorFromHandle(handle);
-            _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 ? 0 : 1);
+            // Moved, not copied, and still inheritable.
+            bool lowOnesClosed = fcntl(0, F_GETFD) == -1 && fcntl(2, F_GETFD) == -1;
+            bool inheritable = (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
+            _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 && lowOnesClosed && inheritable ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

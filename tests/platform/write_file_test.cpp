@@ -160,6 +160,14 @@ TEST_F(FileWriteHookTest, FailsEveryFileWriteButNoOtherHandle) {
     EXPECT_EQ(content(), "");
 }
 
+TEST_F(FileWriteHookTest, ADescriptorNumberOnceAFileIsNoFileAfterItsClose) {
+    const int number = platform::DescriptorFromHandle(file);
+    CloseHandle(file);
+    ASSERT_EQ(dup2(pipeEnds[1], number), number);
+    PlatformFailFileWrites(ERROR_DISK_FULL, 0);
+    EXPECT_TRUE(Write(HandleFromDescriptor(number), "pipe").ok);
+}
+
 TEST_F(FileWriteHookTest, FailsOnlyTheCountedCall) {
     PlatformFailFileWrites(ERROR_WRITE_FAULT, 2);
     EXPECT_TRUE(Write(file, "one ").ok);

@@ -94,10 +94,10 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // ignores the flag in reads and writes of regular files (at the open it
     // only made a lease held by another process refuse us at once, as a
     // sharing violation, instead of waiting for it). When the truncation
-    // fails, one fstat decides: a regular file with content reports the
-    // error; a file that is not regular (a FIFO with a reader, a device)
-    // has nothing to truncate and gets its blocking writes back, so that
-    // WriteFile waits in write as a Windows handle does.
+    // fails, one fstat decides: a regular file reports the error; a file
+    // that is not regular (a FIFO with a reader, a device) has nothing to
+    // truncate and gets its blocking writes back, so that WriteFile waits
+    // in write as a Windows handle does.
     int truncated;
     do {
         truncated = ftruncate(fd, 0);
@@ -106,13 +106,10 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         const int truncateError = errno;
         struct stat status;
         if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-            if (status.st_size != 0) {
-                close(fd);
-                return Fail(platform::WindowsErrorFromErrno(truncateError));
-            }
-        } else {
-            fcntl(fd, F_SETFL, 0);  // the flags F_SETFL sets: O_NONBLOCK off, the others were never on
+            close(fd);
+            return Fail(platform::WindowsErrorFromErrno(truncateError));
         }
+        fcntl(fd, F_SETFL, 0);  // of the flags F_SETFL sets, only O_NONBLOCK was on
     }
     return platform::HandleFromDescriptor(fd);
 }
