@@ -24,6 +24,7 @@ import dataclasses
 import os
 import re
 import shutil
+import stat
 import subprocess
 import tempfile
 import threading
@@ -43,6 +44,9 @@ ABSENT = _Marker("ABSENT")            # dokwan exists, konv.bat does not
 NO_DOKWAN = _Marker("NO_DOKWAN")      # not even the folder dokwan
 KONV_FOLDER = _Marker("KONV_FOLDER")  # a folder named konv.bat in its place
 KEEP = _Marker("KEEP")                # before a run only: c:\\dokwan as it is
+# Expectations only, and never opened: a FIFO in konv.bat's place (the
+# test that made it is its reader, if any).
+FIFO = _Marker("FIFO")
 # Expectations only.
 UNCHANGED = _Marker("UNCHANGED")      # the file given in `before`, untouched
 ANY = _Marker("ANY")                  # not compared
@@ -345,6 +349,8 @@ def _konv_state(path):
         return (ABSENT, None)
     if os.path.isdir(path):
         return (KONV_FOLDER, (st.st_ino, st.st_mtime_ns))
+    if stat.S_ISFIFO(st.st_mode):
+        return (FIFO, (st.st_ino,))
     with open(path, "rb") as f:
         return (f.read(), (st.st_ino, st.st_mtime_ns, st.st_size))
 

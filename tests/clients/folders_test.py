@@ -2,13 +2,20 @@
 named konv.bat gives "Access denied" (code 5) and stays a folder; a missing
 c:\\dokwan gives "Invalid filename" (code 3) and nothing is created. Both
 are reported after the two report lines, from the open's check in the batch
-writer, with exit status 217.
+writer, with exit status 217. On Linux a FIFO may stand there too: one that
+nobody reads fails the open at once with the Windows code of a pipe without
+a process on the other end (233, no message of its own), instead of waiting
+for a reader; one with a reader gets the batch line.
 """
+
+import contextlib
+import os
 
 import pytest
 
-from expected import START_UP, SUFFIX, conversion_output, expect_functions, report
-from tool import ABSENT, KONV_FOLDER, NO_DOKWAN, Case, assert_case, cases
+from expected import (START_UP, SUFFIX, batch_line_mm, conversion_output, conversion_output_mm,
+                      expect_functions, report)
+from tool import ABSENT, FIFO, KONV_FOLDER, NO_DOKWAN, Case, assert_case, cases
 
 ARGS = [b"-1" + SUFFIX, b"12" + SUFFIX]
 LINES = conversion_output(b"-1", b"12", -3, 34)
@@ -27,3 +34,48 @@ CASES = [
 @pytest.mark.parametrize("case", cases(CASES))
 def test_case(runner, case):
     assert_case(runner, case)
+
+
+A4 = ["210.0000", "297.0000"]
+A4_LINES = conversion_output_mm(210, 297)
+
+# A run that waits for a reader waits for ever; one that does not ends in
+# milliseconds.
+NO_WAIT = 5
+
+ONLY_LINUX_FIFO = "a FIFO at a file name is a Linux thing"
+UNREAD_FIFO = Case("a FIFO that nobody reads", args=A4, konv=FIFO,
+                   stdout=A4_LINES + report(b"Unknown Run-Time error : 233", 2), status=217,
+                   then=AT_OPEN, targets=("linux",), why=ONLY_LINUX_FIFO)
+READ_FIFO = Case("a FIFO with a reader", args=A4, konv=FIFO, stdout=A4_LINES,
+                 targets=("linux",), why=ONLY_LINUX_FIFO)
+FIFO_CASES = [UNREAD_FIFO, READ_FIFO]
+
+
+def fifo_at_konv_bat(received):
+    """An `around` for runner.run: a FIFO in konv.bat's place, read by this
+    test when `received` is a list, which then gets the bytes that arrived."""
+    @contextlib.contextmanager
+    def around(drive_c, scratch):
+        path = os.path.join(drive_c, "dokwan", "konv.bat")
+        os.mkfifo(path)
+        if received is None:
+            yield
+            return
+        reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            yield
+            # The run is over: its bytes wait in the FIFO, then the end.
+            while chunk := os.read(reader, 65536):
+                received.append(chunk)
+        finally:
+            os.close(reader)
+    return around
+
+
+@pytest.mark.parametrize("case", cases(FIFO_CASES))
+def test_fifo(runner, case):
+    received = [] if case is READ_FIFO else None
+    assert_case(runner, case, around=fifo_at_konv_bat(received), timeout=NO_WAIT)
+    if received is not None:
+        assert b"".join(received) == batch_line_mm(210, 297)

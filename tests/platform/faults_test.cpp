@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "fault_probes.h"
 #include "platform/kernel32.h"
@@ -111,25 +112,40 @@ TEST_F(FaultFilterTest, StackExhaustionIsAStackOverflow) {
     EXPECT_EXIT(ExhaustTheStack(), ::testing::ExitedWithCode(0), "");
 }
 
-[[noreturn]] void FaultWithSearchingFilter(int (*probe)()) {
+// Fails the test when it runs: the fault was never the filter's to see.
+LONG WINAPI FilterThatMustNotRun(EXCEPTION_POINTERS*) {
+    _exit(3);
+}
+
+int SendSegmentationFault() {
+    kill(getpid(), SIGSEGV);
+    return 0;
+}
+
+[[noreturn]] void FaultUnderFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter, int (*probe)()) {
     rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    SetUnhandledExceptionFilter(SearchingFilter);
+    SetUnhandledExceptionFilter(filter);
     probe();
     _exit(0);
 }
 
-TEST(FaultFilter, ContinueSearchEndsTheProcessByTheSignal) {
+TEST(FaultFilter, DeclinedOrNoFaultEndsTheProcessByTheSignal) {
     const struct {
+        const char* what;
+        LPTOP_LEVEL_EXCEPTION_FILTER filter;
         int (*probe)();
         int signal;
     } rows[] = {
-        {ProbeX87InvalidOperation, SIGFPE},
-        {ProbeBreakpoint, SIGTRAP},
-        {ProbeWriteToLowAddress, SIGSEGV},
+        {"x87, the filter searches on", SearchingFilter, ProbeX87InvalidOperation, SIGFPE},
+        {"int3, the filter searches on", SearchingFilter, ProbeBreakpoint, SIGTRAP},
+        {"write, the filter searches on", SearchingFilter, ProbeWriteToLowAddress, SIGSEGV},
+        // A fault signal that another process sends is no processor fault.
+        {"SIGSEGV sent by kill", FilterThatMustNotRun, SendSegmentationFault, SIGSEGV},
     };
     for (const auto& row : rows) {
-        EXPECT_EXIT(FaultWithSearchingFilter(row.probe), ::testing::KilledBySignal(row.signal), "");
+        EXPECT_EXIT(FaultUnderFilter(row.filter, row.probe), ::testing::KilledBySignal(row.signal), "")
+            << row.what;
     }
 }
 

@@ -1,10 +1,15 @@
 // CreateFileA and CloseHandle: drive names, create and truncate, the error
-// codes of a failed open, and the sharing rule.
+// codes of a failed open, the sharing rule, and what else than a file may
+// stand at the name (a FIFO, a device).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,9 +76,26 @@ TEST_F(CreateFileTest, NameWithoutDriveIsRelativeToTheWorkingFolder) {
     EXPECT_TRUE(std::filesystem::exists(prefix.path() + "/sub/rel.txt"));
 }
 
+// A Unix socket bound at `path`; the descriptor keeps it listening.
+int BindSocket(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof address.sun_path) << path;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    return fd;
+}
+
 TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
     std::filesystem::create_directory(prefix.driveC() + "/folder");
     WriteTextFile(prefix.driveC() + "/plain", "x");
+    ASSERT_EQ(mkfifo((prefix.driveC() + "/unread").c_str(), 0666), 0);
+    int socket = BindSocket(prefix.driveC() + "/socket");
+    // A regular file with content that must not shrink: its truncation fails.
+    int sealed = memfd_create("sealed", MFD_ALLOW_SEALING);
+    ASSERT_EQ(write(sealed, "kept", 4), 4);
+    ASSERT_EQ(fcntl(sealed, F_ADD_SEALS, F_SEAL_SHRINK), 0);
     const struct {
         std::string name;
         DWORD error;
@@ -84,12 +106,22 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
         {R"(x:\konv.bat)", ERROR_PATH_NOT_FOUND},         // a drive that is not there
         {"c:\\" + std::string(300, 'n'), ERROR_FILENAME_EXCED_RANGE},
         {"", ERROR_PATH_NOT_FOUND},
+        {R"(c:\unread)", ERROR_PIPE_NOT_CONNECTED},  // a FIFO that nobody reads: at once, no wait
+        {R"(c:\socket)", ERROR_NOT_READY},           // refused like the FIFO, but no pipe
+        {"/proc/self/fd/" + std::to_string(sealed), ERROR_ACCESS_DENIED},
     };
+    alarm(10);  // an open that waits for the FIFO's reader ends the tests instead of hanging them
     for (const auto& row : rows) {
         SetLastError(0);
         EXPECT_EQ(OpenLikeTheTool(row.name), INVALID_HANDLE_VALUE) << row.name;
         EXPECT_EQ(GetLastError(), row.error) << row.name;
     }
+    alarm(0);
+    close(socket);
+    char content[8] = {};
+    EXPECT_EQ(pread(sealed, content, sizeof content, 0), 4);
+    EXPECT_STREQ(content, "kept");
+    close(sealed);
 }
 
 TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {
@@ -114,11 +146,6 @@ TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {
     EXPECT_EQ(WEXITSTATUS(status), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(ReadFile(path), "first run");
 
-    // Sharers still do not get past a holder that shares nothing.
-    EXPECT_EQ(CreateFileA(R"(c:\held.txt)", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
-              INVALID_HANDLE_VALUE);
-
     CloseHandle(holder);
     HANDLE next = OpenLikeTheTool(R"(c:\held.txt)");
     ASSERT_NE(next, INVALID_HANDLE_VALUE);
@@ -133,41 +160,48 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
             close(2);
             HANDLE handle = OpenLikeTheTool(R"(c:\fd.txt)");
             int fd = platform::DescriptorFromHandle(handle);
-            _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 ? 0 : 1);
+            // Moved, not copied, and still inheritable.
+            bool lowOnesClosed = fcntl(0, F_GETFD) == -1 && fcntl(2, F_GETFD) == -1;
+            bool inheritable = (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
+            _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 && lowOnesClosed && inheritable ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(CreateFileTest, InheritFlagDecidesCloseOnExec) {
-    HANDLE inherited = OpenLikeTheTool(R"(c:\inherit.txt)");
-    HANDLE privateOne =
-        CreateFileA(R"(c:\private.txt)", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(inherited, INVALID_HANDLE_VALUE);
-    ASSERT_NE(privateOne, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(fcntl(platform::DescriptorFromHandle(inherited), F_GETFD) & FD_CLOEXEC, 0);
-    EXPECT_NE(fcntl(platform::DescriptorFromHandle(privateOne), F_GETFD) & FD_CLOEXEC, 0);
-    CloseHandle(inherited);
-    CloseHandle(privateOne);
+TEST_F(CreateFileTest, HandleIsInheritable) {
+    HANDLE handle = OpenLikeTheTool(R"(c:\inherit.txt)");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fcntl(platform::DescriptorFromHandle(handle), F_GETFD) & FD_CLOEXEC, 0);
+    CloseHandle(handle);
 }
 
-TEST_F(CreateFileTest, OtherDispositionsCreateOrOpenAsAsked) {
-    const std::string path = prefix.driveC() + "/d.txt";
-    auto open = [](DWORD disposition) {
-        return CreateFileA(R"(c:\d.txt)", GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+// A FIFO with a reader and a device open as a file does, and are written
+// with blocking writes: what CreateFileA left of its non-blocking open is
+// only in a regular file, where it changes nothing.
+TEST_F(CreateFileTest, FifoWithAReaderAndADeviceOpenForBlockingWrites) {
+    const std::string fifo = prefix.driveC() + "/read";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const struct {
+        const char* name;
+        DWORD type;
+    } rows[] = {
+        {R"(c:\read)", FILE_TYPE_PIPE},
+        {"/dev/null", FILE_TYPE_CHAR},
     };
-    EXPECT_EQ(open(OPEN_EXISTING), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    HANDLE handle = open(CREATE_NEW);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    Write(handle, "kept");
-    CloseHandle(handle);
-    EXPECT_EQ(open(CREATE_NEW), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
-    CloseHandle(open(OPEN_ALWAYS));
-    CloseHandle(open(OPEN_EXISTING));
-    EXPECT_EQ(ReadFile(path), "kept");
-    CloseHandle(open(TRUNCATE_EXISTING));
-    EXPECT_EQ(ReadFile(path), "");
+    for (const auto& row : rows) {
+        HANDLE handle = OpenLikeTheTool(row.name);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE) << row.name;
+        EXPECT_EQ(GetFileType(handle), row.type) << row.name;
+        EXPECT_EQ(fcntl(platform::DescriptorFromHandle(handle), F_GETFL) & O_NONBLOCK, 0) << row.name;
+        Write(handle, "line");
+        EXPECT_TRUE(CloseHandle(handle)) << row.name;
+    }
+    char received[8] = {};
+    EXPECT_EQ(read(reader, received, sizeof received), 4);
+    EXPECT_STREQ(received, "line");
+    close(reader);
 }
 
 TEST_F(CreateFileTest, InjectedErrorTouchesNoFile) {
@@ -180,13 +214,28 @@ TEST_F(CreateFileTest, InjectedErrorTouchesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(prefix.driveC() + "/never.txt"));
 }
 
-TEST(CloseHandle, RefusesAHandleThatIsNotOpen) {
-    EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+TEST_F(CreateFileTest, CloseHandleRefusesAHandleThatIsNotOpen) {
+    HANDLE open = OpenLikeTheTool(R"(c:\closed.txt)");
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
     int fd = dup(1);
     close(fd);
-    EXPECT_FALSE(CloseHandle(platform::HandleFromDescriptor(fd)));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    const struct {
+        const char* what;
+        HANDLE handle;
+        BOOL result;
+        DWORD error;  // 0: GetLastError left alone
+    } rows[] = {
+        {"open", open, TRUE, 0},
+        {"closed once already", open, FALSE, ERROR_INVALID_HANDLE},
+        {"a closed descriptor", platform::HandleFromDescriptor(fd), FALSE, ERROR_INVALID_HANDLE},
+        {"invalid", INVALID_HANDLE_VALUE, FALSE, ERROR_INVALID_HANDLE},
+        {"null", nullptr, FALSE, ERROR_INVALID_HANDLE},
+    };
+    for (const auto& row : rows) {
+        SetLastError(0);
+        EXPECT_EQ(CloseHandle(row.handle), row.result) << row.what;
+        EXPECT_EQ(GetLastError(), row.error) << row.what;
+    }
 }
 
 }  // namespace

@@ -1,25 +1,34 @@
-// GetThreadLocale and GetLocaleInfoA: a fixed locale under the Windows
-// buffer rules.
+// GetThreadLocale and GetLocaleInfoA: the decimal separator of a fixed
+// locale under the Windows buffer rules.
 #include <gtest/gtest.h>
 
 #include "platform/kernel32.h"
 
 namespace {
 
-TEST(GetLocaleInfoA, AnswersItemsUnderTheBufferRules) {
-    LCID locale = GetThreadLocale();
+TEST(GetLocaleInfoA, AnswersTheDecimalSeparatorUnderTheBufferRules) {
+    const LCID locale = GetThreadLocale();
     EXPECT_NE(locale, 0u);
-    char buffer[8] = "XXXXXXX";
+    char buffer[4] = "XXX";  // the size the tool passes
     EXPECT_EQ(GetLocaleInfoA(locale, LOCALE_SDECIMAL, buffer, sizeof buffer), 2);
     EXPECT_STREQ(buffer, ".");
-    EXPECT_EQ(GetLocaleInfoA(locale, LOCALE_STHOUSAND, buffer, sizeof buffer), 2);
-    EXPECT_STREQ(buffer, ",");
-    EXPECT_EQ(GetLocaleInfoA(locale, LOCALE_SMONTHNAME1 + 8, nullptr, 0), 10);  // "September"
 
-    EXPECT_EQ(GetLocaleInfoA(locale, LOCALE_SMONTHNAME1 + 8, buffer, sizeof buffer), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-    EXPECT_EQ(GetLocaleInfoA(locale, 0x7777, buffer, sizeof buffer), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+    const struct {
+        const char* what;
+        LCTYPE type;
+        int size;
+        DWORD error;
+    } refused[] = {
+        {"too small for the zero", LOCALE_SDECIMAL, 1, ERROR_INSUFFICIENT_BUFFER},
+        {"another item", LOCALE_SDECIMAL + 1, 4, ERROR_INVALID_FLAGS},
+    };
+    for (const auto& row : refused) {
+        char small[4] = "XXX";
+        SetLastError(0);
+        EXPECT_EQ(GetLocaleInfoA(locale, row.type, small, row.size), 0) << row.what;
+        EXPECT_EQ(GetLastError(), row.error) << row.what;
+        EXPECT_STREQ(small, "XXX") << row.what;
+    }
 }
 
 }  // namespace

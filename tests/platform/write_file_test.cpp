@@ -45,10 +45,8 @@ Result Write(HANDLE handle, const std::string& text) {
 }
 
 TEST(WriteFile, BrokenPipeFailsWithACodeAndDoesNotKill) {
-    auto brokenPipeCode = [](int status) {
-        return WIFEXITED(status) && (WEXITSTATUS(status) == ERROR_NO_DATA || WEXITSTATUS(status) == ERROR_BROKEN_PIPE);
-    };
-    EXPECT_EXIT(WriteToABrokenPipe(), brokenPipeCode, "");
+    // Windows' code for a write to a pipe that is being closed.
+    EXPECT_EXIT(WriteToABrokenPipe(), ::testing::ExitedWithCode(ERROR_NO_DATA), "");
 }
 
 TEST(WriteFile, FailuresGiveWindowsCodes) {
@@ -160,6 +158,14 @@ TEST_F(FileWriteHookTest, FailsEveryFileWriteButNoOtherHandle) {
     }
     EXPECT_TRUE(Write(HandleFromDescriptor(pipeEnds[1]), "pipe").ok);
     EXPECT_EQ(content(), "");
+}
+
+TEST_F(FileWriteHookTest, ADescriptorNumberOnceAFileIsNoFileAfterItsClose) {
+    const int number = platform::DescriptorFromHandle(file);
+    CloseHandle(file);
+    ASSERT_EQ(dup2(pipeEnds[1], number), number);
+    PlatformFailFileWrites(ERROR_DISK_FULL, 0);
+    EXPECT_TRUE(Write(HandleFromDescriptor(number), "pipe").ok);
 }
 
 TEST_F(FileWriteHookTest, FailsOnlyTheCountedCall) {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ucontext.h>
-#include <unistd.h>
 
 #include "kernel32_declarations.h"
 
@@ -149,7 +148,10 @@ void RestoreDefault(int signal) {
     sigaction(signal, &action, nullptr);
 }
 
-// Ends the process by the signal itself, as if no handler had been there.
+// Ends the process by the signal itself, as if no handler had been there,
+// so that the parent sees the signal (and a core dump holds the fault).
+// Unblocked, since the handler runs with it blocked; raise then does not
+// come back, as the default action of each fault signal ends the process.
 void DieBySignal(int signal) {
     RestoreDefault(signal);
     sigset_t only;
@@ -157,7 +159,6 @@ void DieBySignal(int signal) {
     sigaddset(&only, signal);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal);
-    _exit(128 + signal);
 }
 
 void OnFault(int signal, siginfo_t* info, void* rawContext) {

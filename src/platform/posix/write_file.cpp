@@ -29,20 +29,10 @@ bool IsOpen(int fd) {
 
 BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                       LPOVERLAPPED overlapped) {
-    DWORD dummy;
-    if (!bytesWritten) bytesWritten = &dummy;
-    *bytesWritten = 0;
-
-    int fd = platform::DescriptorFromHandle(file);
-    if (fd < 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (overlapped) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-
+    (void)overlapped;
+    // NULL and INVALID_HANDLE_VALUE give descriptor -1, which write refuses
+    // with EBADF like any descriptor that is not open.
+    const int fd = platform::DescriptorFromHandle(file);
     const char* data = static_cast<const char*>(buffer);
     DWORD done = 0;
     // Even a zero-length write goes to the descriptor, so that a closed one

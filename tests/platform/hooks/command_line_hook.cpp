@@ -20,8 +20,6 @@ void PlatformSetCommandLine(const char* commandLine) {
     if (overrideLine) std::memcpy(overrideLine, commandLine, size);
 }
 
-LPSTR MKKONV_WRAPPED(HookedGetCommandLineA(), MKKONV_SYMBOL_GETCOMMANDLINEA);
-
-LPSTR HookedGetCommandLineA() {
-    return overrideLine ? overrideLine : hooks::RealGetCommandLineA();
+LPSTR hooks::HookedGetCommandLineA() {
+    return overrideLine ? overrideLine : RealGetCommandLineA();
 }

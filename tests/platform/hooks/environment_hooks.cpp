@@ -74,10 +74,8 @@ void ApplyWriteFileHook(const char* value) {
 
 }  // namespace
 
-void MKKONV_WRAPPED(HookedPlatformStart(int argc, char** argv), MKKONV_SYMBOL_PLATFORMSTART);
-
-void HookedPlatformStart(int argc, char** argv) {
-    hooks::RealPlatformStart(argc, argv);
+void hooks::HookedPlatformStart(int argc, char** argv) {
+    RealPlatformStart(argc, argv);
     if (const char* line = std::getenv("MKKONV_TEST_COMMAND_LINE")) PlatformSetCommandLine(line);
     if (const char* value = std::getenv("MKKONV_TEST_FAIL_GLOBALALLOC")) ApplyGlobalAllocHook(value);
     if (const char* value = std::getenv("MKKONV_TEST_CREATEFILE_ERROR")) ApplyCreateFileHook(value);

@@ -1,7 +1,6 @@
 // The file hooks: CreateFileA refused with a given code, and WriteFile on
 // the files CreateFileA opened refused or shortened, at every call or at
-// one. Standard handles are left alone.
-#include "platform/posix/created_files.h"
+// one. Standard handles and every other descriptor are left alone.
 #include "platform/posix/handle_encoding.h"
 #include "test_hooks.h"
 #include "wrapped_calls.h"
@@ -9,6 +8,19 @@
 namespace {
 
 DWORD injectedCreateError = 0;
+
+// Which descriptors hold a file that CreateFileA opened, from its return
+// until CloseHandle; one beyond the table is never affected.
+constexpr int kTrackedDescriptors = 1024;
+bool createdFile[kTrackedDescriptors] = {};
+
+void Track(int fd, bool created) {
+    if (fd >= 0 && fd < kTrackedDescriptors) createdFile[fd] = created;
+}
+
+bool IsCreatedFile(int fd) {
+    return fd >= 0 && fd < kTrackedDescriptors && createdFile[fd];
+}
 
 enum class WriteFault { None, Fail, Shorten };
 
@@ -26,8 +38,7 @@ void SetFault(WriteFault kind, DWORD code, long call) {
 
 // The fault that applies to this call, counting it when it goes to a file.
 WriteFault FaultFor(int fd) {
-    if (fault == WriteFault::None || platform::CreatedFileType(fd) == FILE_TYPE_UNKNOWN)
-        return WriteFault::None;
+    if (fault == WriteFault::None || !IsCreatedFile(fd)) return WriteFault::None;
     ++fileWriteCalls;
     if (faultCall != 0 && fileWriteCalls != faultCall) return WriteFault::None;
     return fault;
@@ -47,41 +58,33 @@ void PlatformShortenFileWrites(long call) {
     SetFault(WriteFault::Shorten, 0, call);
 }
 
-HANDLE MKKONV_WRAPPED(HookedCreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                                        LPSECURITY_ATTRIBUTES securityAttributes,
-                                        DWORD creationDisposition, DWORD flagsAndAttributes,
-                                        HANDLE templateFile),
-                      MKKONV_SYMBOL_CREATEFILEA);
-
-HANDLE HookedCreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                         LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
-                         DWORD flagsAndAttributes, HANDLE templateFile) {
+HANDLE hooks::HookedCreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+                                LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
+                                DWORD flagsAndAttributes, HANDLE templateFile) {
     if (injectedCreateError != 0) {
         SetLastError(injectedCreateError);
         return INVALID_HANDLE_VALUE;
     }
-    return hooks::RealCreateFileA(fileName, desiredAccess, shareMode, securityAttributes,
+    HANDLE file = RealCreateFileA(fileName, desiredAccess, shareMode, securityAttributes,
                                   creationDisposition, flagsAndAttributes, templateFile);
+    Track(platform::DescriptorFromHandle(file), true);
+    return file;
 }
 
-BOOL MKKONV_WRAPPED(HookedWriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite,
-                                    LPDWORD bytesWritten, LPOVERLAPPED overlapped),
-                    MKKONV_SYMBOL_WRITEFILE);
+BOOL hooks::HookedCloseHandle(HANDLE object) {
+    Track(platform::DescriptorFromHandle(object), false);
+    return RealCloseHandle(object);
+}
 
-BOOL HookedWriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
-                     LPOVERLAPPED overlapped) {
-    // A call the layer refuses anyway (a bad handle, an OVERLAPPED) is not
-    // counted, as the layer never got to write.
-    const int fd = platform::DescriptorFromHandle(file);
-    if (fd >= 0 && !overlapped) {
-        switch (FaultFor(fd)) {
-        case WriteFault::Fail:
-            if (bytesWritten) *bytesWritten = 0;
-            SetLastError(faultCode);
-            return FALSE;
-        case WriteFault::Shorten: bytesToWrite /= 2; break;
-        case WriteFault::None: break;
-        }
+BOOL hooks::HookedWriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
+                            LPOVERLAPPED overlapped) {
+    switch (FaultFor(platform::DescriptorFromHandle(file))) {
+    case WriteFault::Fail:
+        *bytesWritten = 0;
+        SetLastError(faultCode);
+        return FALSE;
+    case WriteFault::Shorten: bytesToWrite /= 2; break;
+    case WriteFault::None: break;
     }
-    return hooks::RealWriteFile(file, buffer, bytesToWrite, bytesWritten, overlapped);
+    return RealWriteFile(file, buffer, bytesToWrite, bytesWritten, overlapped);
 }

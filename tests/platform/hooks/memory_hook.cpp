@@ -29,12 +29,10 @@ void PlatformFailGlobalAllocFrom(long request) {
     requestCount = 0;
 }
 
-HGLOBAL MKKONV_WRAPPED(HookedGlobalAlloc(UINT flags, SIZE_T bytes), MKKONV_SYMBOL_GLOBALALLOC);
-
-HGLOBAL HookedGlobalAlloc(UINT flags, SIZE_T bytes) {
+HGLOBAL hooks::HookedGlobalAlloc(UINT flags, SIZE_T bytes) {
     if (InjectedFailure()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    return hooks::RealGlobalAlloc(flags, bytes);
+    return RealGlobalAlloc(flags, bytes);
 }

@@ -46,7 +46,8 @@ void PlatformFailGlobalAllocFrom(long request);
 // system; 0 turns failing off.
 void PlatformFailCreateFile(DWORD code);
 
-// Makes WriteFile on handles that CreateFileA returned fail with `code`,
+// Makes WriteFile on handles that CreateFileA returned (and CloseHandle
+// has not closed yet) fail with `code`,
 // writing nothing: every such call when `call` is 0, otherwise only the
 // call-th one from now on (counting from 1). Code 0 turns the hook off.
 void PlatformFailFileWrites(DWORD code, long call);
