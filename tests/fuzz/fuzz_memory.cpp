@@ -35,5 +35,3 @@ HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T bytes) {
 }
 
 LPVOID WINAPI GlobalLock(HGLOBAL memory) { return memory; }
-BOOL WINAPI GlobalUnlock(HGLOBAL) { return FALSE; }
-HGLOBAL WINAPI GlobalFree(HGLOBAL memory) { return memory; }
