@@ -188,7 +188,8 @@ TEST_F(CreateFileTest, FifoWithAReaderAndADeviceOpenForBlockingWrites) {
         DWORD type;
     } rows[] = {
         {R"(c:\read)", FILE_TYPE_PIPE},
-        {"/dev/null", FILE_TYPE_CHAR},
+        // Not /dev/null: other tests lock it with their own opens.
+        {"/dev/zero", FILE_TYPE_CHAR},
     };
     for (const auto& row : rows) {
         HANDLE handle = OpenLikeTheTool(row.name);
