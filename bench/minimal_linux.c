@@ -31,6 +31,7 @@ static long Call3(long number, long a, long b, long c) {
 #define SYS_rt_sigprocmask 175
 #define SYS_sigaltstack 186
 #define SYS_ftruncate64 194
+#define SYS_fstat64 197
 
 enum { PageSize = 4096, AlternateStackSize = 256 * 1024, WrittenPages = 2 };
 
@@ -74,11 +75,16 @@ static void LikeTheToolBeforeOutput(void) {
     for (int i = 0; i < 5; ++i) Call4(SYS_rt_sigaction, signals[i], (long)&action, 0, 8);
 }
 
-/* O_WRONLY | O_CREAT | O_NOCTTY | O_LARGEFILE, then the lock and the truncation. */
+/* Room for the kernel's struct stat64 (96 bytes on i386). */
+static long statBuffer[32];
+
+/* O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_LARGEFILE, then the lock,
+   the truncation and the file type that the open asks for. */
 static long OpenLikeTheTool(const char* path) {
-    const long fd = Call3(SYS_open, (long)path, 01 | 0100 | 0400 | 0100000, 0666);
+    const long fd = Call3(SYS_open, (long)path, 01 | 0100 | 0400 | 04000 | 0100000, 0666);
     Call3(SYS_flock, fd, 2 | 4, 0);
     Call4(SYS_ftruncate64, fd, 0, 0, 0);
+    Call3(SYS_fstat64, fd, (long)statBuffer, 0);
     return fd;
 }
 
@@ -98,6 +104,9 @@ __attribute__((used, noreturn)) static void Run(long* stack) {
     const long fd = Call3(SYS_open, (long)path, 01 | 0100 | 01000, 0666);
 #endif
     Call3(SYS_write, fd, (long)Batch, sizeof Batch - 1);
+#ifdef MINIMAL_LIKE_TOOL
+    Call3(SYS_fstat64, fd, (long)statBuffer, 0); /* the file type that the close asks for */
+#endif
     Call3(SYS_close, fd, 0, 0);
 #ifdef MINIMAL_LIKE_TOOL
     for (;;) Call3(SYS_exit_group, 0, 0, 0);
