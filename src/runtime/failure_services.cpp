@@ -4,17 +4,11 @@
 // report, since the reserved failures it may need do not exist yet.
 #include "runtime/failure_services.h"
 
-#include "platform/kernel32.h"
 #include "runtime/failure.h"
 #include "runtime/failure_report.h"
 #include "runtime/memory_manager.h"
 #include "runtime/run_error_codes.h"
 #include "runtime/run_error_table.h"
-
-namespace {
-// Read at start-up for number formatting that the tool's messages never use.
-char DecimalSeparator[4];
-}  // namespace
 
 void InitialiseFailureServices() {
     UnhandledFailureHook = ReportUnhandledFailure;
@@ -23,7 +17,6 @@ void InitialiseFailureServices() {
     ReservedFailures.invalidPointer =
         NewFailureFromRow(*FindRunError(RunErrorCodes::InvalidPointer));
     RunErrorHook = FailureFromRunError;
-    GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, DecimalSeparator, sizeof DecimalSeparator);
 }
 
 void FinaliseFailureServices() {

@@ -22,8 +22,6 @@ typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
 typedef std::size_t SIZE_T;
-typedef DWORD LCID;
-typedef DWORD LCTYPE;
 
 #define TRUE 1
 #define FALSE 0
@@ -92,7 +90,6 @@ typedef DWORD LCTYPE;
 #define EXCEPTION_PRIV_INSTRUCTION 0xC0000096UL
 #define EXCEPTION_STACK_OVERFLOW 0xC00000FDUL
 
-#define LOCALE_SDECIMAL 0x0000000E
 
 #define EXCEPTION_MAXIMUM_PARAMETERS 15
 
@@ -170,7 +167,4 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCE
 [[noreturn]] void WINAPI ExitProcess(UINT exitCode);
 HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes);
 LPVOID WINAPI GlobalLock(HGLOBAL memory);
-LCID WINAPI GetThreadLocale();
-// Only LOCALE_SDECIMAL, the one item the tool asks for.
-int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size);
 }
