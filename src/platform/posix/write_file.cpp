@@ -12,11 +12,11 @@
 namespace {
 
 // A descriptor left non-blocking by whoever started us would fail with
-// EAGAIN where a Windows handle blocks; wait until it takes more.
+// EAGAIN where a Windows handle blocks; wait until it takes more. A wait
+// that ends early for any reason only means one more try of the write.
 void WaitUntilWritable(int fd) {
     pollfd entry = {fd, POLLOUT, 0};
-    while (poll(&entry, 1, -1) < 0 && errno == EINTR) {
-    }
+    poll(&entry, 1, -1);
 }
 
 // EBADF from an open descriptor means it is not open for writing, which
