@@ -105,6 +105,13 @@ TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndLeavesThemAlone) {
     }
 }
 
+// Before any arguments are recorded the splitter still gets a string: the
+// empty line.
+TEST_F(CommandLineTest, WithoutRecordedArgumentsTheLineIsEmpty) {
+    platform::RecordArguments(0, nullptr);
+    EXPECT_STREQ(GetCommandLineA(), "");
+}
+
 TEST_F(CommandLineTest, HookReplacesTheLineEvenWithTheEmptyLine) {
     char program[] = "mkkonv";
     char* argv[] = {program, nullptr};

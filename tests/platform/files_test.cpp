@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -164,6 +165,22 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
             bool lowOnesClosed = fcntl(0, F_GETFD) == -1 && fcntl(2, F_GETFD) == -1;
             bool inheritable = (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
             _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 && lowOnesClosed && inheritable ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Where no descriptor above the standard ones is left, the open fails
+// rather than hand out a standard descriptor, and leaves none open.
+TEST_F(CreateFileTest, NoDescriptorAboveTheStandardOnesFailsTheOpen) {
+    EXPECT_EXIT(
+        {
+            close(0);
+            rlimit three;
+            three.rlim_cur = three.rlim_max = 3;
+            setrlimit(RLIMIT_NOFILE, &three);
+            HANDLE handle = OpenLikeTheTool(R"(c:d.txt)");
+            bool lowOneClosed = fcntl(0, F_GETFD) == -1;
+            _exit(handle == INVALID_HANDLE_VALUE && lowOneClosed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
