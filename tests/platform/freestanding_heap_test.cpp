@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -116,6 +117,36 @@ TEST_F(FreestandingHeap, FreeGivesBackOnlyTheNewestBlockAndPagesOfTheirOwn) {
     fs_free(own);
     EXPECT_FALSE(Mapped(own));
     fs_free(nullptr);
+}
+
+// A block carved where a freed block's bytes lie is an area block all the
+// same: freed as the newest, it gives its room back.
+TEST_F(FreestandingHeap, ABlockCarvedOverFreedBytesIsStillAnAreaBlock) {
+    char* old = static_cast<char*>(fs_malloc(1000));
+    std::memset(old, 0xFF, 1000);
+    fs_free(old);
+    ASSERT_EQ(fs_malloc(16), old);
+    char* second = static_cast<char*>(fs_malloc(16));
+    ASSERT_EQ(Where(second), 16 + 16 + 16);
+    fs_free(second);
+    EXPECT_EQ(fs_malloc(16), second);
+}
+
+// Pages of their own are the process's alone: a child's writes to them do
+// not reach its parent's.
+TEST_F(FreestandingHeap, PagesOfTheirOwnAreNotShared) {
+    char* own = static_cast<char*>(fs_malloc(kArea));
+    ASSERT_EQ(Where(own), kOwnPages);
+    own[0] = 'p';
+    const pid_t child = fork();
+    if (child == 0) {
+        own[0] = 'c';
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(own[0], 'p');
+    fs_free(own);
 }
 
 TEST_F(FreestandingHeap, ReallocKeepsTheContentWhereverTheBlockMoves) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,24 @@ TEST(SplitCommandLineText, KeepsEveryEntryWhileTheListGrows) {
         for (int32_t i = 1; i <= count; ++i) EXPECT_EQ(Bytes(ArgumentText(i)), "a" + std::to_string(i));
         EXPECT_EQ(ArgumentList.entries[count + 1], nullptr);
     }
+}
+
+// An empty program path is read up to its zero and no further: here the
+// zero is the last byte before a page that cannot be read.
+TEST(SplitCommandLineText, AnEmptyProgramPathIsReadNoFurtherThanItsZero) {
+    const long page = sysconf(_SC_PAGESIZE);
+    char* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    char* emptyPath = pages + page - 1;
+    *emptyPath = 0;
+    InitialiseMemoryManager();
+    SplitCommandLineText("prog a", emptyPath);
+    ASSERT_EQ(ArgumentCount(), 1);
+    EXPECT_EQ(Bytes(ArgumentText(0)), "");
+    EXPECT_EQ(Bytes(ArgumentText(1)), "a");
+    munmap(pages, 2 * page);
 }
 
 TEST(SplitCommandLine, HasNoLimitOnCountOrLength) {

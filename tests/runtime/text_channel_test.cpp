@@ -49,6 +49,22 @@ TEST_F(Channel, WidthPutsSpacesInFront) {
     WriteInteger(channel, -42, 6);
     WriteText(channel, Text("long"), 2);
     EXPECT_EQ(std::string(channel.buffer, channel.bufferPos), "      ab   -42long");
+
+    // One space short or over, and runs of spaces longer than any piece the
+    // channel pads with at once.
+    const struct {
+        const char* text;
+        int32_t width;
+        uint32_t spaces;
+    } rows[] = {
+        {"ab", 3, 1}, {"", 1, 1}, {"abc", 3, 0}, {"x", 17, 16}, {"x", 18, 17}, {"", 40, 40},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << '"' << row.text << "\" width " << row.width);
+        channel.bufferPos = 0;
+        WriteText(channel, Text(row.text), row.width);
+        EXPECT_EQ(std::string(channel.buffer, channel.bufferPos), std::string(row.spaces, ' ') + row.text);
+    }
 }
 
 TEST_F(Channel, AFullBufferWritesOutOnlyWhenOneMoreByteArrives) {
@@ -289,6 +305,27 @@ TEST_F(FileChannel, OpenTruncatesAtOnceAndCloseWritesTheBuffer) {
     EXPECT_EQ(Read("dokwan/out.txt"), std::string(257, 'n'));
     CloseChannel(file);
     EXPECT_EQ(PendingIoError, 103);
+}
+
+// The open asks for a new, empty file for writing alone, held by no one
+// else, its handle inherited by child processes.
+TEST_F(FileChannel, OpenAsksForTheFileWithFixedArguments) {
+    TextChannel file;
+    AssignName(file, MakeShortText("c:/dokwan/out.txt"));
+    OpenForWriting(file);
+    ASSERT_EQ(PendingIoError, 0);
+    CloseChannel(file);
+    const RecordedCreateFile& call = PlatformLatestCreateFile();
+    EXPECT_STREQ(call.fileName, "c:\\dokwan\\out.txt");
+    EXPECT_EQ(call.desiredAccess, static_cast<DWORD>(GENERIC_WRITE));
+    EXPECT_EQ(call.shareMode, 0u);
+    ASSERT_TRUE(call.withSecurityAttributes);
+    EXPECT_EQ(call.securityAttributes.nLength, 12u);
+    EXPECT_EQ(call.securityAttributes.lpSecurityDescriptor, nullptr);
+    EXPECT_EQ(call.securityAttributes.bInheritHandle, TRUE);
+    EXPECT_EQ(call.creationDisposition, static_cast<DWORD>(CREATE_ALWAYS));
+    EXPECT_EQ(call.flagsAndAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(call.templateFile, nullptr);
 }
 
 TEST_F(FileChannel, FailedOpensLeaveTheChannelClosed) {

@@ -8,6 +8,22 @@
 namespace {
 
 DWORD injectedCreateError = 0;
+RecordedCreateFile latestCreate = {};
+
+void Record(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
+            LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
+            DWORD flagsAndAttributes, HANDLE templateFile) {
+    latestCreate = RecordedCreateFile{};
+    for (unsigned i = 0; fileName != nullptr && fileName[i] != 0 && i + 1 < sizeof latestCreate.fileName; ++i)
+        latestCreate.fileName[i] = fileName[i];
+    latestCreate.desiredAccess = desiredAccess;
+    latestCreate.shareMode = shareMode;
+    latestCreate.withSecurityAttributes = securityAttributes != nullptr;
+    if (securityAttributes != nullptr) latestCreate.securityAttributes = *securityAttributes;
+    latestCreate.creationDisposition = creationDisposition;
+    latestCreate.flagsAndAttributes = flagsAndAttributes;
+    latestCreate.templateFile = templateFile;
+}
 
 // Which descriptors hold a file that CreateFileA opened, from its return
 // until CloseHandle; one beyond the table is never affected.
@@ -46,6 +62,8 @@ WriteFault FaultFor(int fd) {
 
 }  // namespace
 
+const RecordedCreateFile& PlatformLatestCreateFile() { return latestCreate; }
+
 void PlatformFailCreateFile(DWORD code) {
     injectedCreateError = code;
 }
@@ -61,6 +79,8 @@ void PlatformShortenFileWrites(long call) {
 HANDLE hooks::HookedCreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                 LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                                 DWORD flagsAndAttributes, HANDLE templateFile) {
+    Record(fileName, desiredAccess, shareMode, securityAttributes, creationDisposition,
+           flagsAndAttributes, templateFile);
     if (injectedCreateError != 0) {
         SetLastError(injectedCreateError);
         return INVALID_HANDLE_VALUE;

@@ -55,3 +55,22 @@ void PlatformFailFileWrites(DWORD code, long call);
 // Makes WriteFile on such handles write only half of the bytes and report
 // success with that count; `call` as above.
 void PlatformShortenFileWrites(long call);
+
+// What the latest CreateFileA was given, with the security attributes as
+// they were at the call (the caller's structure is gone by the time a test
+// looks). The layer itself ignores everything but the name, so only this
+// record shows whether the run-time passes what Windows is to get.
+struct RecordedCreateFile {
+    char fileName[260];  // cut to 259 bytes
+    DWORD desiredAccess;
+    DWORD shareMode;
+    bool withSecurityAttributes;
+    SECURITY_ATTRIBUTES securityAttributes;  // when given
+    DWORD creationDisposition;
+    DWORD flagsAndAttributes;
+    HANDLE templateFile;
+};
+
+// The record of the latest CreateFileA call, refused ones included; all
+// zero before the first.
+const RecordedCreateFile& PlatformLatestCreateFile();
