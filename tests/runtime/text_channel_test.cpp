@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -348,12 +349,20 @@ TEST_F(FileChannel, FailedOpensLeaveTheChannelClosed) {
     }
 }
 
+// A terminal of the test's own: the open locks the device it names, and a
+// shared one such as /dev/null may be held by another process's open.
 TEST_F(FileChannel, ACharacterDeviceGetsAFlushHook) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
     TextChannel device;
-    AssignName(device, MakeShortText("/dev/null"));
+    const char* name = ptsname(master);
+    AssignName(device, ShortTextOf(name, static_cast<int>(std::strlen(name))));
     OpenForWriting(device);
     ASSERT_EQ(PendingIoError, 0);
     EXPECT_EQ(device.flushOp, WriteOut);
+    close(master);
 }
 
 TEST_F(FileChannel, AFailedWriteOutIsDiskFullAndDropsTheBytes) {
