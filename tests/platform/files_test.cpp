@@ -168,6 +168,16 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(CreateFileTest, WithTheStandardDescriptorsOpenAHandleIsTheDescriptorOpenGives) {
+    const int lowestFree = dup(1);
+    ASSERT_GE(lowestFree, 3);
+    close(lowestFree);
+    HANDLE handle = OpenLikeTheTool(R"(c:\lowest.txt)");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(platform::DescriptorFromHandle(handle), lowestFree);
+    CloseHandle(handle);
+}
+
 TEST_F(CreateFileTest, HandleIsInheritable) {
     HANDLE handle = OpenLikeTheTool(R"(c:\inherit.txt)");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);

@@ -144,6 +144,9 @@ TEST_F(FreestandingHeap, ReallocKeepsTheContentWhereverTheBlockMoves) {
         EXPECT_EQ(Where(grown), row.toOffset);
         const unsigned long kept = std::min(row.from, row.to);
         EXPECT_EQ(std::string(grown, kept), content.substr(0, kept));
+        // A block that moved gives its room back.
+        if (grown != block && row.fromOffset == kOwnPages) EXPECT_FALSE(Mapped(block));
+        if (grown != block && row.fromOffset == kArea - kAtEnd) EXPECT_EQ(fs_malloc(kAtEnd), block);
         std::memset(grown, 0, row.to);
         fs_free(grown);
     }
