@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
@@ -176,6 +177,24 @@ TEST_F(CreateFileTest, WithTheStandardDescriptorsOpenAHandleIsTheDescriptorOpenG
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(platform::DescriptorFromHandle(handle), lowestFree);
     CloseHandle(handle);
+}
+
+// Out of descriptors above the standard ones, the open that took 0 is
+// undone and the call fails as Windows does without a handle left.
+TEST_F(CreateFileTest, WithNoDescriptorAboveTheStandardOnesTheOpenFails) {
+    EXPECT_EXIT(
+        {
+            rlimit few;
+            few.rlim_cur = few.rlim_max = 16;
+            setrlimit(RLIMIT_NOFILE, &few);
+            while (open("/dev/null", O_RDONLY) >= 0) {
+            }
+            close(0);
+            HANDLE handle = OpenLikeTheTool(R"(c:\full.txt)");
+            bool failed = handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
+            _exit(failed && fcntl(0, F_GETFD) == -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CreateFileTest, HandleIsInheritable) {
