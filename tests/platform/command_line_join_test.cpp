@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,24 @@ TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndLeavesThemAlone) {
 TEST_F(CommandLineTest, WithoutRecordedArgumentsTheLineIsEmpty) {
     platform::RecordArguments(0, nullptr);
     EXPECT_STREQ(GetCommandLineA(), "");
+// In a child process, whose address space is capped once the arguments
+// are laid out.
+TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsTheLineIsEmpty) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator ends the process where malloc would fail";
+#endif
+    EXPECT_EXIT(
+        {
+            LaidOut laid({"mkkonv", std::string(16 << 20, 'a')});
+            rlimit cap;
+            getrlimit(RLIMIT_AS, &cap);
+            cap.rlim_cur = 0;
+            setrlimit(RLIMIT_AS, &cap);  // no mapping succeeds from here on
+            PlatformStart(2, laid.pointers.data());
+            LPSTR line = GetCommandLineA();
+            std::_Exit(line != nullptr && line[0] == '\0' ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CommandLineTest, HookReplacesTheLineEvenWithTheEmptyLine) {

@@ -5,6 +5,7 @@
 extern "C" {
 std::uint32_t probeFrame;
 std::uint32_t probeStack;
+std::uint32_t probeAddress;
 }
 
 #define PROBE_BEGIN(name)              \
@@ -87,6 +88,16 @@ probeZero:
     PROBE_BEGIN(ProbeReadFromLowAddress)
     "  movl $0x10, %ecx\n"
     "  movl (%ecx), %eax\n"
+    PROBE_END
+
+    PROBE_BEGIN(ProbeReadFromProbeAddress)
+    "  movl probeAddress, %ecx\n"
+    "  movl (%ecx), %eax\n"
+    PROBE_END
+
+    // A general protection fault, not a page fault.
+    PROBE_BEGIN(ProbePrivilegedInstruction)
+    "  hlt\n"
     PROBE_END
 
     PROBE_BEGIN(ProbeBreakpoint)

@@ -13,6 +13,8 @@ int ProbeX87StackOverflow();
 int ProbeIntegerDivide();
 int ProbeWriteToLowAddress();
 int ProbeReadFromLowAddress();
+int ProbeReadFromProbeAddress();
+int ProbePrivilegedInstruction();
 int ProbeBreakpoint();
 int ProbeIllegalInstruction();
 int ProbeStackExhaustion();
@@ -25,6 +27,8 @@ void ProbeX87InvalidOperationEnd();
 // saved registers, where ProbeResume expects it.
 extern std::uint32_t probeFrame;
 extern std::uint32_t probeStack;
+// The address ProbeReadFromProbeAddress reads.
+extern std::uint32_t probeAddress;
 }
 
 // The address a low-address probe touches.

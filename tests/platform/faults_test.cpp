@@ -3,8 +3,13 @@
 // their signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -79,6 +84,7 @@ TEST_F(FaultFilterTest, EachFaultArrivesAsItsWindowsException) {
         {"read", ProbeReadFromLowAddress, EXCEPTION_ACCESS_VIOLATION},
         {"int3", ProbeBreakpoint, EXCEPTION_BREAKPOINT},
         {"ud2", ProbeIllegalInstruction, EXCEPTION_ILLEGAL_INSTRUCTION},
+        {"hlt", ProbePrivilegedInstruction, EXCEPTION_ACCESS_VIOLATION},
     };
     for (const auto& row : rows) {
         seen = {};
@@ -97,6 +103,63 @@ TEST_F(FaultFilterTest, AccessViolationTellsReadFromWriteAndTheAddress) {
     ProbeWriteToLowAddress();
     EXPECT_EQ(seen.record.ExceptionInformation[0], 1u);
     EXPECT_EQ(seen.record.ExceptionInformation[1], kProbeLowAddress);
+    // A general protection fault names no address: Windows gives all ones.
+    ProbePrivilegedInstruction();
+    EXPECT_EQ(seen.record.NumberParameters, 2u);
+    EXPECT_EQ(seen.record.ExceptionInformation[0], 0u);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], 0xFFFFFFFFu);
+}
+
+TEST_F(FaultFilterTest, ReadingPastTheEndOfAMappedFileIsAnInPageError) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(file), 0);
+    ASSERT_NE(page, MAP_FAILED);
+    probeAddress = reinterpret_cast<std::uintptr_t>(page) + 8;
+    EXPECT_EQ(ProbeReadFromProbeAddress(), 77);
+    munmap(page, 4096);
+    std::fclose(file);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.record.ExceptionCode, EXCEPTION_IN_PAGE_ERROR);
+    EXPECT_EQ(seen.record.NumberParameters, 2u);
+    EXPECT_EQ(seen.record.ExceptionInformation[0], 0u);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], probeAddress);
+}
+
+// Resumes like ResumingFilter, leaving other bytes in the record, which
+// the next fault's record may occupy.
+LONG WINAPI ScribblingFilter(EXCEPTION_POINTERS* pointers) {
+    LONG verdict = ResumingFilter(pointers);
+    std::memset(pointers->ExceptionRecord, 0xA5, sizeof *pointers->ExceptionRecord);
+    return verdict;
+}
+
+TEST_F(FaultFilterTest, ARecordHoldsNothingItsFaultDoesNotSet) {
+    SetUnhandledExceptionFilter(ScribblingFilter);
+    ProbeReadFromLowAddress();
+    SetUnhandledExceptionFilter(ResumingFilter);
+    EXPECT_EQ(ProbeIntegerDivide(), 77);
+    EXPECT_EQ(seen.record.ExceptionCode, EXCEPTION_INT_DIVIDE_BY_ZERO);
+    EXPECT_EQ(seen.record.ExceptionFlags, 0u);
+    EXPECT_EQ(seen.record.ExceptionRecord, nullptr);
+    EXPECT_EQ(seen.record.NumberParameters, 0u);
+    for (auto parameter : seen.record.ExceptionInformation) EXPECT_EQ(parameter, 0u);
+}
+
+// The filter runs with the fault signals blocked and every other signal as
+// the faulting code had it.
+TEST_F(FaultFilterTest, TheHandlerBlocksTheFaultSignalsAndNoOther) {
+    const int faultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
+    for (int signal : faultSignals) {
+        struct sigaction action;
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        for (int other = 1; other < 32; ++other) {
+            bool fault = std::find(std::begin(faultSignals), std::end(faultSignals), other) != std::end(faultSignals);
+            EXPECT_EQ(sigismember(&action.sa_mask, other) == 1, fault) << signal << " blocks " << other;
+        }
+        EXPECT_EQ(action.sa_flags & (SA_SIGINFO | SA_ONSTACK), SA_SIGINFO | SA_ONSTACK) << signal;
+        EXPECT_EQ(action.sa_flags & (SA_RESETHAND | SA_NODEFER), 0) << signal;
+    }
 }
 
 // Runs out of stack under a small limit; exits 0 when the filter saw a

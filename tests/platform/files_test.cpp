@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
@@ -169,18 +170,30 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// Where no descriptor above the standard ones is left, the open fails
-// rather than hand out a standard descriptor, and leaves none open.
-TEST_F(CreateFileTest, NoDescriptorAboveTheStandardOnesFailsTheOpen) {
+TEST_F(CreateFileTest, WithTheStandardDescriptorsOpenAHandleIsTheDescriptorOpenGives) {
+    const int lowestFree = dup(1);
+    ASSERT_GE(lowestFree, 3);
+    close(lowestFree);
+    HANDLE handle = OpenLikeTheTool(R"(c:\lowest.txt)");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(platform::DescriptorFromHandle(handle), lowestFree);
+    CloseHandle(handle);
+}
+
+// Out of descriptors above the standard ones, the open that took 0 is
+// undone and the call fails as Windows does without a handle left.
+TEST_F(CreateFileTest, WithNoDescriptorAboveTheStandardOnesTheOpenFails) {
     EXPECT_EXIT(
         {
+            rlimit few;
+            few.rlim_cur = few.rlim_max = 16;
+            setrlimit(RLIMIT_NOFILE, &few);
+            while (open("/dev/null", O_RDONLY) >= 0) {
+            }
             close(0);
-            rlimit three;
-            three.rlim_cur = three.rlim_max = 3;
-            setrlimit(RLIMIT_NOFILE, &three);
-            HANDLE handle = OpenLikeTheTool(R"(c:d.txt)");
-            bool lowOneClosed = fcntl(0, F_GETFD) == -1;
-            _exit(handle == INVALID_HANDLE_VALUE && lowOneClosed ? 0 : 1);
+            HANDLE handle = OpenLikeTheTool(R"(c:\full.txt)");
+            bool failed = handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
+            _exit(failed && fcntl(0, F_GETFD) == -1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -172,6 +172,14 @@ TEST_F(FreestandingHeap, ReallocKeepsTheContentWhereverTheBlockMoves) {
         std::memcpy(block, content.data(), row.from);
         char* grown = static_cast<char*>(fs_realloc(block, row.to));
         ASSERT_NE(grown, nullptr);
+        // A block that moved gives its room back (checked before anything
+        // else can map the pages again).
+        if (grown != block && row.fromOffset == kOwnPages) {
+            EXPECT_FALSE(Mapped(block));
+        }
+        if (grown != block && row.fromOffset == kArea - kAtEnd) {
+            EXPECT_EQ(fs_malloc(kAtEnd), block);
+        }
         EXPECT_EQ(Where(grown), row.toOffset);
         const unsigned long kept = std::min(row.from, row.to);
         EXPECT_EQ(std::string(grown, kept), content.substr(0, kept));

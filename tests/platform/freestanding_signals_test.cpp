@@ -37,6 +37,13 @@ TEST(FreestandingSignals, SetsAsTheCLibraryMakesThem) {
         sigaddset(&theirs, signal);
     }
     EXPECT_EQ(Bytes(ours), Bytes(theirs));
+    // Signal 33 is the first bit of the second word, as the kernel reads it.
+    sigset_t only33;
+    fs_sigemptyset(&only33);
+    EXPECT_EQ(fs_sigaddset(&only33, 33), 0);
+    const unsigned long* words = reinterpret_cast<const unsigned long*>(&only33);
+    EXPECT_EQ(words[0], 0ul);
+    EXPECT_EQ(words[1], 1ul);
     for (int signal : {0, -1, 65, 1024}) {
         *fs_errno_location() = 0;
         EXPECT_EQ(fs_sigaddset(&ours, signal), -1) << signal;

@@ -69,9 +69,10 @@ DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context
     case SIGBUS:
         return info->si_code == BUS_ADRERR || info->si_code == BUS_OBJERR ? EXCEPTION_IN_PAGE_ERROR
                                                                            : EXCEPTION_ACCESS_VIOLATION;
-    case SIGILL:
-        return info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? EXCEPTION_PRIV_INSTRUCTION
-                                                                           : EXCEPTION_ILLEGAL_INSTRUCTION;
+    // An x86 processor raises a privileged instruction as a general
+    // protection fault, which Linux gives as SIGSEGV; SIGILL is an invalid
+    // opcode.
+    case SIGILL: return EXCEPTION_ILLEGAL_INSTRUCTION;
     default: return info->si_code == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
     }
 }
@@ -140,24 +141,17 @@ void StoreContext(greg_t* registers, const CONTEXT* context) {
     registers[REG_SS] = static_cast<greg_t>(context->SegSs);
 }
 
-void RestoreDefault(int signal) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-}
-
 // Ends the process by the signal itself, as if no handler had been there,
 // so that the parent sees the signal (and a core dump holds the fault).
-// Unblocked, since the handler runs with it blocked; raise then does not
-// come back, as the default action of each fault signal ends the process.
+// The handler runs with the signal blocked, so raise leaves it pending; the
+// return from the handler restores the mask from before, which cannot have
+// blocked it (the kernel delivers a blocked fault signal with the default
+// action, and a blocked sent one not at all), and the default action of
+// each fault signal ends the process then.
 void DieBySignal(int signal) {
-    RestoreDefault(signal);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
     raise(signal);
 }
 
@@ -209,8 +203,7 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCE
     if (filter && !handlerInstalled) {
         PrepareAlternateStack();
         // One record for all five: the same handler and the same mask.
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
+        struct sigaction action = {};
         action.sa_sigaction = OnFault;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         // A fault inside the filter then ends the process instead of
