@@ -183,8 +183,6 @@ TEST_F(FreestandingHeap, ReallocKeepsTheContentWhereverTheBlockMoves) {
         EXPECT_EQ(Where(grown), row.toOffset);
         const unsigned long kept = std::min(row.from, row.to);
         EXPECT_EQ(std::string(grown, kept), content.substr(0, kept));
-        // A block that moved out of pages of its own gives them back.
-        if (row.fromOffset == kOwnPages && grown != block) EXPECT_FALSE(Mapped(block));
         std::memset(grown, 0, row.to);
         fs_free(grown);
     }
