@@ -111,6 +111,8 @@ TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndLeavesThemAlone) {
 TEST_F(CommandLineTest, WithoutRecordedArgumentsTheLineIsEmpty) {
     platform::RecordArguments(0, nullptr);
     EXPECT_STREQ(GetCommandLineA(), "");
+}
+
 // In a child process, whose address space is capped once the arguments
 // are laid out.
 TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsTheLineIsEmpty) {
