@@ -95,6 +95,11 @@ probeZero:
     "  movl (%ecx), %eax\n"
     PROBE_END
 
+    PROBE_BEGIN(ProbeCallProbeAddress)
+    "  movl probeAddress, %ecx\n"
+    "  call *%ecx\n"
+    PROBE_END
+
     // A general protection fault, not a page fault.
     PROBE_BEGIN(ProbePrivilegedInstruction)
     "  hlt\n"

@@ -14,6 +14,8 @@ int ProbeIntegerDivide();
 int ProbeWriteToLowAddress();
 int ProbeReadFromLowAddress();
 int ProbeReadFromProbeAddress();
+// Calls the code at probeAddress.
+int ProbeCallProbeAddress();
 int ProbePrivilegedInstruction();
 int ProbeBreakpoint();
 int ProbeIllegalInstruction();

@@ -110,6 +110,34 @@ TEST_F(FaultFilterTest, AccessViolationTellsReadFromWriteAndTheAddress) {
     EXPECT_EQ(seen.record.ExceptionInformation[1], 0xFFFFFFFFu);
 }
 
+// Running code from a page that may not hold any: the kind of access is 8.
+TEST_F(FaultFilterTest, ExecutingFromADataPageIsAnExecuteAccessViolation) {
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    probeAddress = reinterpret_cast<std::uintptr_t>(page);
+    EXPECT_EQ(ProbeCallProbeAddress(), 77);
+    munmap(page, 4096);
+    EXPECT_EQ(seen.record.ExceptionCode, EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(seen.record.NumberParameters, 2u);
+    EXPECT_EQ(seen.record.ExceptionInformation[0], 8u);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], probeAddress);
+}
+
+// Taking a filter off before any was set installs nothing: the fault
+// signals keep their default action. In a process of its own, since the
+// handler stays once installed.
+TEST(SetUnhandledExceptionFilter, TakingOffAFilterBeforeAnyWasSetInstallsNoHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetUnhandledExceptionFilter(nullptr);
+            struct sigaction now;
+            sigaction(SIGSEGV, nullptr, &now);
+            _exit(now.sa_handler == SIG_DFL ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FaultFilterTest, ReadingPastTheEndOfAMappedFileIsAnInPageError) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);

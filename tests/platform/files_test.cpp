@@ -170,14 +170,16 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// In a child with nothing open above the standard descriptors, so that the
+// lowest free one is 3 itself, whatever the test runner left open.
 TEST_F(CreateFileTest, WithTheStandardDescriptorsOpenAHandleIsTheDescriptorOpenGives) {
-    const int lowestFree = dup(1);
-    ASSERT_GE(lowestFree, 3);
-    close(lowestFree);
-    HANDLE handle = OpenLikeTheTool(R"(c:\lowest.txt)");
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(platform::DescriptorFromHandle(handle), lowestFree);
-    CloseHandle(handle);
+    EXPECT_EXIT(
+        {
+            for (int fd = 3; fd < 1024; ++fd) close(fd);
+            HANDLE handle = OpenLikeTheTool(R"(c:\lowest.txt)");
+            _exit(handle != INVALID_HANDLE_VALUE && platform::DescriptorFromHandle(handle) == 3 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Out of descriptors above the standard ones, the open that took 0 is

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -287,6 +288,26 @@ protected:
         std::ofstream(prefix + "/drive_c/" + path, std::ios::binary) << bytes;
     }
 };
+
+// Only the empty name stands for standard output: a name of one character
+// is a file, here in the working folder.
+TEST_F(FileChannel, AOneCharacterNameIsAFile) {
+    const std::string folder = std::filesystem::current_path().string();
+    std::filesystem::current_path(prefix);
+    TextChannel file;
+    AssignName(file, MakeShortText("x"));
+    OpenForWriting(file);
+    const HANDLE handle = file.handle;
+    WriteText(file, MakeShortText("in x"), 0);
+    CloseChannel(file);
+    std::filesystem::current_path(folder);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_NE(handle, StandardOutput);
+    std::ifstream in(prefix + "/x", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "in x");
+}
 
 TEST_F(FileChannel, OpenTruncatesAtOnceAndCloseWritesTheBuffer) {
     Write("dokwan/out.txt", std::string(1000, 'o'));

@@ -28,7 +28,6 @@ constexpr unsigned long kPageFaultFetch = 0x10;
 constexpr unsigned long kX87StackFault = 0x40;
 
 LPTOP_LEVEL_EXCEPTION_FILTER installedFilter = nullptr;
-bool alternateStackReady = false;
 bool handlerInstalled = false;
 
 DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
@@ -178,18 +177,15 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
 
 // From the heap: the freestanding build's heap hands it out of zero-filled
 // data without a system call, and its pages are touched only by a fault.
+// Called once, where the handler is installed.
 void PrepareAlternateStack() {
-    if (alternateStackReady) return;
     void* memory = std::malloc(kAlternateStackSize);
     if (!memory) return;  // faults are still reported, only not a stack overflow
     stack_t stack;
     stack.ss_sp = memory;
     stack.ss_size = kAlternateStackSize;
     stack.ss_flags = 0;
-    if (sigaltstack(&stack, nullptr) == 0)
-        alternateStackReady = true;
-    else
-        std::free(memory);
+    if (sigaltstack(&stack, nullptr) != 0) std::free(memory);
 }
 
 }  // namespace
