@@ -51,6 +51,12 @@ TEST_F(CreateFileTest, CreatesAndTruncatesUnderTheDriveFolders) {
     Write(handle, "a long first content");
     EXPECT_TRUE(CloseHandle(handle));
     EXPECT_EQ(ReadFile(prefix.driveC() + "/dokwan/konv.bat"), "a long first content");
+    // Created for everyone to read and write, as far as the umask allows.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat created;
+    ASSERT_EQ(stat((prefix.driveC() + "/dokwan/konv.bat").c_str(), &created), 0);
+    EXPECT_EQ(created.st_mode & 0777, 0666 & ~mask);
 
     handle = OpenLikeTheTool(R"(C:\dokwan\konv.bat)");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);

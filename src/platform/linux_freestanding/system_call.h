@@ -3,7 +3,6 @@
 #pragma once
 
 enum {
-    SysExit = 1,
     SysWrite = 4,
     SysOpen = 5,
     SysClose = 6,
