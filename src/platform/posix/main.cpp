@@ -2,10 +2,9 @@
 // enter the tool, which ends the process itself.
 #include "platform_start.h"
 
-extern "C" void ProcessEntry();
+extern "C" [[noreturn]] void ProcessEntry();
 
 int main(int argc, char** argv) {
     PlatformStart(argc, argv);
     ProcessEntry();
-    return 0;
 }
