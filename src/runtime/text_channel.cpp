@@ -96,7 +96,6 @@ void FileOpen(TextChannel& channel) {
     for (char* c = channel.name; *c != 0; ++c) {
         if (*c == '/') *c = '\\';
     }
-    channel.handle = NoHandle;
     if (channel.name[0] == 0) {
         channel.handle = StandardOutput;
     } else {

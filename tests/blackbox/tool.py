@@ -45,8 +45,10 @@ NO_DOKWAN = _Marker("NO_DOKWAN")      # not even the folder dokwan
 KONV_FOLDER = _Marker("KONV_FOLDER")  # a folder named konv.bat in its place
 KEEP = _Marker("KEEP")                # before a run only: c:\\dokwan as it is
 # Expectations only, and never opened: a FIFO in konv.bat's place (the
-# test that made it is its reader, if any).
+# test that made it is its reader, if any), or a character device there
+# (a link to a terminal that the test reads).
 FIFO = _Marker("FIFO")
+DEVICE = _Marker("DEVICE")
 # Expectations only.
 UNCHANGED = _Marker("UNCHANGED")      # the file given in `before`, untouched
 ANY = _Marker("ANY")                  # not compared
@@ -351,6 +353,8 @@ def _konv_state(path):
         return (KONV_FOLDER, (st.st_ino, st.st_mtime_ns))
     if stat.S_ISFIFO(st.st_mode):
         return (FIFO, (st.st_ino,))
+    if stat.S_ISCHR(st.st_mode):
+        return (DEVICE, (st.st_rdev,))
     with open(path, "rb") as f:
         return (f.read(), (st.st_ino, st.st_mtime_ns, st.st_size))
 

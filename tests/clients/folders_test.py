@@ -9,6 +9,7 @@ for a reader; one with a reader gets the batch line.
 """
 
 import contextlib
+import dataclasses
 import os
 
 import pytest
@@ -47,18 +48,26 @@ ONLY_LINUX_FIFO = "a FIFO at a file name is a Linux thing"
 UNREAD_FIFO = Case("a FIFO that nobody reads", args=A4, konv=FIFO,
                    stdout=A4_LINES + report(b"Unknown Run-Time error : 233", 2), status=217,
                    then=AT_OPEN, targets=("linux",), why=ONLY_LINUX_FIFO)
+# The open follows a symbolic link, and so does the look at what it met.
+LINKED_UNREAD_FIFO = dataclasses.replace(UNREAD_FIFO, name="a link to a FIFO that nobody reads")
 READ_FIFO = Case("a FIFO with a reader", args=A4, konv=FIFO, stdout=A4_LINES,
                  targets=("linux",), why=ONLY_LINUX_FIFO)
-FIFO_CASES = [UNREAD_FIFO, READ_FIFO]
+FIFO_CASES = [UNREAD_FIFO, LINKED_UNREAD_FIFO, READ_FIFO]
 
 
-def fifo_at_konv_bat(received):
-    """An `around` for runner.run: a FIFO in konv.bat's place, read by this
-    test when `received` is a list, which then gets the bytes that arrived."""
+def fifo_at_konv_bat(received, through_link=False):
+    """An `around` for runner.run: a FIFO in konv.bat's place, or a link
+    there to a FIFO beside the prefix, read by this test when `received` is
+    a list, which then gets the bytes that arrived."""
     @contextlib.contextmanager
     def around(drive_c, scratch):
         path = os.path.join(drive_c, "dokwan", "konv.bat")
-        os.mkfifo(path)
+        if through_link:
+            target = os.path.join(scratch, "fifo")
+            os.mkfifo(target)
+            os.symlink(target, path)
+        else:
+            os.mkfifo(path)
         if received is None:
             yield
             return
@@ -76,6 +85,7 @@ def fifo_at_konv_bat(received):
 @pytest.mark.parametrize("case", cases(FIFO_CASES))
 def test_fifo(runner, case):
     received = [] if case is READ_FIFO else None
-    assert_case(runner, case, around=fifo_at_konv_bat(received), timeout=NO_WAIT)
+    around = fifo_at_konv_bat(received, through_link=case is LINKED_UNREAD_FIFO)
+    assert_case(runner, case, around=around, timeout=NO_WAIT)
     if received is not None:
         assert b"".join(received) == batch_line_mm(210, 297)

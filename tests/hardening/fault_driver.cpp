@@ -4,7 +4,8 @@
 // takes memory until the memory manager is refused. Either way the run
 // must end with a report and a status, never hang. "stack" writes where a
 // 16-byte aligned local of the driver lies, modulo 16: 0 when start-up
-// entered the driver on the stack that compiled code expects.
+// entered the driver on the stack that compiled code expects. "program"
+// writes entry 0 of the argument list, the program's path.
 #include <cstdint>
 
 #include "convert/conversion.h"
@@ -45,6 +46,12 @@ void RunConversion() {
         volatile uint32_t address = reinterpret_cast<uint32_t>(&block);
         WriteText(ConsoleOut, MakeShortText("aligned local at 16n + "), 0);
         WriteInteger(ConsoleOut, static_cast<int32_t>(address % alignof(AlignedBlock)), 0);
+        EndLine(ConsoleOut);
+        CheckIo();
+        return;
+    }
+    if (Is(mode, "program")) {
+        WriteText(ConsoleOut, ArgumentText(0), 0);
         EndLine(ConsoleOut);
         CheckIo();
         return;

@@ -1,14 +1,20 @@
 """Failures of the platform calls made at the exact call through the test
 hooks of the Linux tool's test variant: CreateFileA refused with each
 Windows code the tool knows and one it does not, WriteFile refused or short
-at the close, and GlobalAlloc refused at each allocation of start-up in
+at the close (and, where konv.bat is a terminal, at the end of the batch
+line's statement), and GlobalAlloc refused at each allocation of start-up in
 turn and later in a run."""
+
+import contextlib
+import os
+import pty
+import tty
 
 import pytest
 
 from expected import (batch_line_mm, conversion_output_mm, ends_in_report, lines_then_report,
                       run_error_pattern)
-from tool import ABSENT, UNCHANGED, Case, assert_case, cases
+from tool import ABSENT, DEVICE, UNCHANGED, Case, assert_case, cases
 
 pytestmark = pytest.mark.only_on("linux", reason="faults injected through the Linux tool's test hooks")
 
@@ -56,6 +62,48 @@ CASES = [Case("plain run", args=ARGS, hooked=True, stdout=LINES, konv=LINE)] + C
 @pytest.mark.parametrize("case", cases(CASES))
 def test_case(runner, case):
     assert_case(runner, case)
+
+
+@contextlib.contextmanager
+def terminal_at_konv_bat(received):
+    """An `around` for runner.run: konv.bat a link to a terminal in raw
+    mode, whose bytes `received` gets once the run is over."""
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    os.set_blocking(master, False)
+
+    @contextlib.contextmanager
+    def around(drive_c, scratch):
+        os.symlink(os.ttyname(slave), os.path.join(drive_c, "dokwan", "konv.bat"))
+        yield
+        try:
+            while chunk := os.read(master, 4096):
+                received.append(chunk)
+        except BlockingIOError:  # all that arrived is read
+            pass
+    try:
+        yield around
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
+# A terminal has a flush hook: the batch line goes out in one WriteFile at
+# the end of its statement, and the close hands over one more, empty. The
+# first refused is the line's (a full disk); the second refused, the line
+# has arrived and the empty write keeps the system's code.
+TERMINAL_WRITES = [("112@1", b"Disk Full", b""), ("5@2", b"Access denied", LINE)]
+
+
+@pytest.mark.parametrize("hook, message, arrived", TERMINAL_WRITES)
+def test_write_file_refused_on_a_terminal(runner, hook, message, arrived):
+    received = []
+    with terminal_at_konv_bat(received) as around:
+        case = Case(f"WriteFile {hook} on a terminal", args=ARGS, hooked=True, status=217,
+                    env={"MKKONV_TEST_WRITEFILE_ERROR": hook},
+                    stdout=lines_then_report(LINES, message), konv=DEVICE)
+        assert_case(runner, case, around=around)
+    assert b"".join(received) == arrived
 
 
 def test_global_alloc_refused_at_each_request_of_start_up(runner):

@@ -53,6 +53,14 @@ TEST_F(DrivePathsTest, MapsDrivesIntoThePrefixAndBackslashesToSlashes) {
         {"konv.bat", "konv.bat"},
         {"/abs/path", "/abs/path"},
         {"1:\\not a drive", "1:/not a drive"},
+        // The letters at both ends, and the characters just beside them.
+        {"A:\\x", "/p/dosdevices/a:/x"},
+        {"a:\\x", "/p/dosdevices/a:/x"},
+        {"Z:\\x", "/p/dosdevices/z:/x"},
+        {"@:\\x", "@:/x"},
+        {"[:\\x", "[:/x"},
+        {"`:\\x", "`:/x"},
+        {"{:\\x", "{:/x"},
         {"", ""},
     };
     for (const auto& row : rows) EXPECT_EQ(Map(row.name), row.path) << row.name;

@@ -35,6 +35,9 @@ probeHuge:
     .double 1e30
 probeZero:
     .double 0
+probeLargest:  # the largest finite extended value
+    .quad 0xFFFFFFFFFFFFFFFF
+    .short 0x7FFE
     .popsection
     .pushsection .text
 )"
@@ -58,6 +61,17 @@ probeZero:
     "  fldcw (%esp)\n"
     "  fld1\n"
     "  fdivl probeZero\n"
+    "  fwait\n"
+    "  fninit\n"
+    PROBE_END
+
+    PROBE_BEGIN(ProbeX87Overflow)
+    "  subl $16, %esp\n"
+    "  fninit\n"
+    "  movw $0x1332, (%esp)\n"
+    "  fldcw (%esp)\n"
+    "  fldt probeLargest\n"
+    "  fmul %st(0), %st\n"
     "  fwait\n"
     "  fninit\n"
     PROBE_END

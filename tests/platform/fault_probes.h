@@ -9,6 +9,7 @@
 extern "C" {
 int ProbeX87InvalidOperation();
 int ProbeX87DivideByZero();
+int ProbeX87Overflow();
 int ProbeX87StackOverflow();
 int ProbeIntegerDivide();
 int ProbeWriteToLowAddress();

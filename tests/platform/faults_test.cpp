@@ -78,6 +78,7 @@ TEST_F(FaultFilterTest, EachFaultArrivesAsItsWindowsException) {
         DWORD code;
     } rows[] = {
         {"x87 zero divide", ProbeX87DivideByZero, EXCEPTION_FLT_DIVIDE_BY_ZERO},
+        {"x87 overflow", ProbeX87Overflow, EXCEPTION_FLT_OVERFLOW},
         {"x87 register stack", ProbeX87StackOverflow, EXCEPTION_FLT_STACK_CHECK},
         {"integer divide", ProbeIntegerDivide, EXCEPTION_INT_DIVIDE_BY_ZERO},
         {"write", ProbeWriteToLowAddress, EXCEPTION_ACCESS_VIOLATION},

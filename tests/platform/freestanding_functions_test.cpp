@@ -160,13 +160,17 @@ TEST(FreestandingFunctions, SystemCallsOnFiles) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(fs_write(fd, "abc", 3), 3);
     EXPECT_EQ(fs_write(fd, "", 0), 0);
-    EXPECT_EQ(fs_fcntl64(fd, F_GETFL) & O_ACCMODE, O_WRONLY);
-    EXPECT_EQ(fs_fcntl64(fd, F_SETFD, FD_CLOEXEC), 0);
-    EXPECT_EQ(fcntl(fd, F_GETFD), FD_CLOEXEC);
+    EXPECT_EQ(fs_fcntl64(fd, F_GETFD), 0);
+    ASSERT_EQ(fcntl(fd, F_SETFD, FD_CLOEXEC), 0);
+    EXPECT_EQ(fs_fcntl64(fd, F_GETFD), FD_CLOEXEC);
     EXPECT_EQ(fs_fcntl64(fd, F_SETFL, O_NONBLOCK), 0);
     EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, O_NONBLOCK);
     EXPECT_EQ(fs_fcntl64(fd, F_SETFL, 0), 0);
-    EXPECT_EQ(fs_fcntl64(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    const int copy = fs_fcntl64(fd, F_DUPFD, 40);
+    EXPECT_GE(copy, 40);
+    EXPECT_EQ(fcntl(copy, F_GETFL) & O_ACCMODE, O_WRONLY);
+    close(copy);
     EXPECT_EQ(fs_flock(fd, LOCK_EX | LOCK_NB), 0);
     const long long beyond4GiB = (5LL << 30) + 7;
     EXPECT_EQ(fs_ftruncate64(fd, beyond4GiB), 0);
@@ -199,7 +203,7 @@ TEST(FreestandingFunctions, SystemCallsOnFiles) {
         {"open", [&] { return static_cast<long>(fs_open64((missing + "/x").c_str(), O_RDONLY)); }, ENOENT},
         {"stat", [&] { return static_cast<long>(fs_stat64(missing.c_str(), &ours)); }, ENOENT},
         {"fstat", [&] { return static_cast<long>(fs_fstat64(-1, &ours)); }, EBADF},
-        {"fcntl", [&] { return static_cast<long>(fs_fcntl64(-1, F_GETFL)); }, EBADF},
+        {"fcntl", [&] { return static_cast<long>(fs_fcntl64(-1, F_GETFD)); }, EBADF},
         {"ftruncate", [&] { return static_cast<long>(fs_ftruncate64(-1, 0)); }, EBADF},
         {"flock", [&] { return static_cast<long>(fs_flock(-1, LOCK_EX)); }, EBADF},
         {"readlink", [&] { return fs_readlink(path.c_str(), target, sizeof target); }, EINVAL},

@@ -124,6 +124,9 @@ TEST(FreestandingSignals, MaskAndAlternateStackAsTheCLibrarySeesThem) {
     fs_sigemptyset(&blocked);
     fs_sigaddset(&blocked, SIGPIPE);
     fs_sigaddset(&blocked, SIGXFSZ);
+    *fs_errno_location() = 0;
+    EXPECT_EQ(fs_sigprocmask(12345, &blocked, nullptr), -1);  // the kernel's refusal
+    EXPECT_EQ(*fs_errno_location(), EINVAL);
     ASSERT_EQ(fs_sigprocmask(SIG_BLOCK, &blocked, nullptr), 0);
     sigprocmask(SIG_SETMASK, nullptr, &seen);
     EXPECT_TRUE(sigismember(&seen, SIGPIPE));

@@ -93,6 +93,12 @@ TEST(SplitCommandLine, ArgumentZeroIsTheProgramFile) {
     EXPECT_EQ(path[0], '/');
     Split("");
     EXPECT_EQ(Bytes(ArgumentText(0)), "");
+    // A path that cannot be had is the empty entry 0.
+    PlatformFailGetModuleFileName(true);
+    Split("whatever-name a");
+    PlatformFailGetModuleFileName(false);
+    EXPECT_EQ(Bytes(ArgumentText(0)), "");
+    EXPECT_EQ(Bytes(ArgumentText(1)), "a");
 }
 
 std::string OwnPath() {

@@ -124,9 +124,13 @@ TEST_F(MemoryManager, AReleasedLargeBlockBecomesTheRoomForWhatFollows) {
         InitialiseMemoryManager();
         // Leave less room in the chunk than the large block has.
         AllocateMemory(8);
-        for (int i = 0; i < 4; ++i) AllocateMemory(15000);
+        void* newestOfTheChunk = nullptr;
+        for (int i = 0; i < 4; ++i) newestOfTheChunk = AllocateMemory(15000);
         char* large = static_cast<char*>(AllocateMemory(row.size));
         ReleaseMemory(large);
+        // The old chunk's newest block no longer ends at the top: released
+        // now, it gives nothing back.
+        ReleaseMemory(newestOfTheChunk);
         char* first = static_cast<char*>(AllocateMemory(100));
         EXPECT_EQ(first, large);
         EXPECT_FALSE(AsksForMemory([&] {
@@ -202,10 +206,16 @@ TEST_F(MemoryManager, RunningOutIsRunError203AtEachPoint) {
         EXPECT_EQ(ErrorOf(row.step), 203u);
         PlatformFailGlobalAllocAt(0);
     }
-    // A size beyond what a block can have never reaches GlobalAlloc.
+    // A size beyond what a block can have never reaches GlobalAlloc; the
+    // largest that a block can have does, with its header.
     InitialiseMemoryManager();
+    PlatformFailGlobalAllocAt(1);
+    EXPECT_EQ(ErrorOf([] { AllocateMemory(0x7FFFFFE8u); }), 203u);
+    EXPECT_EQ(PlatformLatestGlobalAllocRequest(), 0x7FFFFFF0u);
+    PlatformFailGlobalAllocAt(1);
     EXPECT_EQ(ErrorOf([] { AllocateMemory(0x7FFFFFE8u + 1); }), 203u);
     EXPECT_EQ(ErrorOf([] { AllocateMemory(0xFFFFFFFFu); }), 203u);
+    EXPECT_EQ(PlatformLatestGlobalAllocRequest(), 0u);
 }
 
 }  // namespace

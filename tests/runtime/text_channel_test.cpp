@@ -329,6 +329,24 @@ TEST_F(FileChannel, OpenTruncatesAtOnceAndCloseWritesTheBuffer) {
     EXPECT_EQ(PendingIoError, 103);
 }
 
+// The name stays in the channel, whole, at its longest: a second open
+// truncates the same file again.
+TEST_F(FileChannel, ASecondOpenOpensTheSameFileByItsWholeName) {
+    const std::string leaf(245, 'l');
+    const std::string name = "c:/dokwan/" + leaf;
+    ASSERT_EQ(name.size(), 255u);
+    TextChannel file;
+    AssignName(file, ShortTextOf(name.data(), 255));
+    OpenForWriting(file);
+    WriteText(file, MakeShortText("first"), 0);
+    CloseChannel(file);
+    OpenForWriting(file);
+    WriteText(file, MakeShortText("again"), 0);
+    CloseChannel(file);
+    EXPECT_EQ(PendingIoError, 0);
+    EXPECT_EQ(Read("dokwan/" + leaf), "again");
+}
+
 // The open asks for a new, empty file for writing alone, held by no one
 // else, its handle inherited by child processes.
 TEST_F(FileChannel, OpenAsksForTheFileWithFixedArguments) {

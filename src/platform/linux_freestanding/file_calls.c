@@ -8,7 +8,6 @@ enum {
     OpenCreate = 0100,
     OpenLargeFile = 0100000,
     GetDescriptorFlags = 1,
-    GetStatusFlags = 3,
 };
 
 /* The mode comes only with O_CREAT. */
@@ -29,11 +28,11 @@ long write(int fd, const void* data, unsigned long count) {
     return SystemCallResult(SystemCall3(SysWrite, fd, (long)data, (long)count));
 }
 
-/* Of the layer's commands, F_GETFD and F_GETFL take no argument; the
-   others (F_DUPFD, F_DUPFD_CLOEXEC, F_SETFD, F_SETFL) an int. */
+/* Of the layer's commands, F_GETFD takes no argument; the others (F_DUPFD,
+   F_SETFL) an int. */
 int fcntl64(int fd, int command, ...) {
     long argument = 0;
-    if (command != GetDescriptorFlags && command != GetStatusFlags) {
+    if (command != GetDescriptorFlags) {
         va_list rest;
         va_start(rest, command);
         argument = va_arg(rest, int);

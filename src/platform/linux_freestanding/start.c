@@ -1,10 +1,10 @@
 /* The process entry of the freestanding Linux build: the kernel leaves
    argc, the argument pointers, a null, the environment pointers, a null and
    the auxiliary vector (type and value pairs up to type 0) on the stack;
-   _start hands them on to main and ends with its result. */
+   _start hands them on to main, which ends the process itself. */
 #include "system_call.h"
 
-int main(int argc, char** argv);
+__attribute__((noreturn)) int main(int argc, char** argv);
 
 char** FreestandingEnvironment;
 static const unsigned long* auxiliaryVector;
@@ -28,8 +28,7 @@ __attribute__((used, noreturn)) void FreestandingStart(long* stack) {
     while (*end != 0) ++end;
     auxiliaryVector = (const unsigned long*)(end + 1);
     for (void (**init)(void) = __init_array_start; init != __init_array_end; ++init) (*init)();
-    const int status = main(argc, argv);
-    for (;;) SystemCall1(SysExitGroup, status);
+    main(argc, argv);
 }
 
 /* EBP 0 ends every walk over the frame chain; the stack is aligned to 16

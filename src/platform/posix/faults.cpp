@@ -119,7 +119,8 @@ void FillContext(CONTEXT* context, const greg_t* registers) {
     context->SegSs = Segment(registers[REG_SS]);
 }
 
-// The kernel restores the thread from these on return from the handler.
+// The kernel restores the thread from these on return from the handler
+// (the stack pointer from REG_ESP; REG_UESP only reports it).
 void StoreContext(greg_t* registers, const CONTEXT* context) {
     registers[REG_GS] = static_cast<greg_t>(context->SegGs);
     registers[REG_FS] = static_cast<greg_t>(context->SegFs);
@@ -136,7 +137,6 @@ void StoreContext(greg_t* registers, const CONTEXT* context) {
     registers[REG_CS] = static_cast<greg_t>(context->SegCs);
     registers[REG_EFL] = static_cast<greg_t>(context->EFlags);
     registers[REG_ESP] = static_cast<greg_t>(context->Esp);
-    registers[REG_UESP] = static_cast<greg_t>(context->Esp);
     registers[REG_SS] = static_cast<greg_t>(context->SegSs);
 }
 

@@ -1,4 +1,5 @@
-// The command-line hook: GetCommandLineA returns the line a test set.
+// The command-line hooks: GetCommandLineA returns the line a test set, and
+// GetModuleFileNameA fails while a test says so.
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 namespace {
 
 char* overrideLine = nullptr;  // wins over the layer's joined argv
+bool moduleFileNameFails = false;
 
 }  // namespace
 
@@ -22,4 +24,14 @@ void PlatformSetCommandLine(const char* commandLine) {
 
 LPSTR hooks::HookedGetCommandLineA() {
     return overrideLine ? overrideLine : RealGetCommandLineA();
+}
+
+void PlatformFailGetModuleFileName(bool fail) { moduleFileNameFails = fail; }
+
+DWORD hooks::HookedGetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    if (moduleFileNameFails) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    return RealGetModuleFileNameA(module, fileName, size);
 }

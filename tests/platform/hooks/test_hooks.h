@@ -35,12 +35,20 @@
 // Replaces what GetCommandLineA returns; nullptr goes back to the joined argv.
 void PlatformSetCommandLine(const char* commandLine);
 
+// While true, GetModuleFileNameA fails as when memory runs out: it returns
+// 0 with ERROR_NOT_ENOUGH_MEMORY and leaves the buffer alone.
+void PlatformFailGetModuleFileName(bool fail);
+
 // Makes the n-th GlobalAlloc request from now on (counting from 1) fail;
 // 0 turns failing off. GlobalAlloc then returns NULL with ERROR_NOT_ENOUGH_MEMORY.
 void PlatformFailGlobalAllocAt(long request);
 
 // Like PlatformFailGlobalAllocAt, but the n-th request and all later ones fail.
 void PlatformFailGlobalAllocFrom(long request);
+
+// The bytes of the latest GlobalAlloc request, refused or not, since either
+// of the two above was called; 0 when there was none.
+SIZE_T PlatformLatestGlobalAllocRequest();
 
 // Makes every CreateFileA fail with `code` without touching the file
 // system; 0 turns failing off.
