@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "malloc_hook.h"
 #include "platform/posix/drive_paths.h"
 
 namespace {
@@ -72,6 +73,14 @@ TEST_F(DrivePathsTest, PrefixDefaultsToDotWineInHome) {
     EXPECT_EQ(Map(R"(c:\a)"), "/home/someone/.wine/drive_c/a");
     setenv("WINEPREFIX", "", 1);
     EXPECT_EQ(Map(R"(e:\a)"), "/home/someone/.wine/dosdevices/e:/a");
+}
+
+TEST_F(DrivePathsTest, WithoutMemoryThereIsNoPath) {
+    setenv("WINEPREFIX", "/p", 1);
+    platform_test::FailMalloc(true);
+    char* path = platform::HostPathFromWindowsName(R"(c:\dokwan\konv.bat)");
+    platform_test::FailMalloc(false);
+    EXPECT_EQ(path, nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "fault_probes.h"
+#include "malloc_hook.h"
 #include "platform/kernel32.h"
 
 namespace {
@@ -137,6 +138,25 @@ TEST(SetUnhandledExceptionFilter, TakingOffAFilterBeforeAnyWasSetInstallsNoHandl
             _exit(now.sa_handler == SIG_DFL ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Without memory for the handler's own stack, when the first filter is set,
+// a fault still reaches the filter, on the faulting thread's stack. In a
+// process of its own, since the handler stays once installed.
+LONG WINAPI ExitingFilter(EXCEPTION_POINTERS* pointers) {
+    _exit(pointers->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? 7 : 8);
+}
+
+TEST(SetUnhandledExceptionFilter, WithoutMemoryForItsStackTheHandlerStillReports) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform_test::FailMalloc(true);
+            SetUnhandledExceptionFilter(ExitingFilter);
+            platform_test::FailMalloc(false);
+            ProbeWriteToLowAddress();
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(FaultFilterTest, ReadingPastTheEndOfAMappedFileIsAnInPageError) {

@@ -17,6 +17,7 @@
 
 #include "platform/kernel32.h"
 #include "platform/posix/handle_encoding.h"
+#include "malloc_hook.h"
 #include "test_hooks.h"
 #include "temp_folder.h"
 
@@ -130,6 +131,26 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
     EXPECT_EQ(pread(sealed, content, sizeof content, 0), 4);
     EXPECT_STREQ(content, "kept");
     close(sealed);
+}
+
+// The host path is made for the open and given back after it, whether the
+// open succeeds or fails; without memory for it the open fails at once.
+TEST_F(CreateFileTest, TheOpenKeepsNoMemoryAndFailsWithoutIt) {
+    const long before = platform_test::LiveMallocBlocks();
+    HANDLE handle = OpenLikeTheTool(R"(c:\konv.bat)");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(handle));
+    EXPECT_EQ(OpenLikeTheTool(R"(c:\missing\konv.bat)"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(platform_test::LiveMallocBlocks(), before);
+
+    std::filesystem::remove(prefix.driveC() + "/konv.bat");
+    SetLastError(0);
+    platform_test::FailMalloc(true);
+    handle = OpenLikeTheTool(R"(c:\konv.bat)");
+    platform_test::FailMalloc(false);
+    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_FALSE(std::filesystem::exists(prefix.driveC() + "/konv.bat"));
 }
 
 TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {

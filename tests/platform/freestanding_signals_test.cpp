@@ -102,9 +102,13 @@ TEST(FreestandingSignals, RefusesAPreviousActionAndAHandlerWithoutInfo) {
     struct sigaction action, previous;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = [](int) {};
-    *fs_errno_location() = 0;
-    EXPECT_EQ(fs_sigaction(SIGUSR2, &action, nullptr), -1);
-    EXPECT_EQ(*fs_errno_location(), EINVAL);
+    for (int flags : {0, SA_NOCLDSTOP | SA_RESTART | SA_ONSTACK}) {
+        action.sa_flags = flags;
+        *fs_errno_location() = 0;
+        EXPECT_EQ(fs_sigaction(SIGUSR2, &action, nullptr), -1) << flags;
+        EXPECT_EQ(*fs_errno_location(), EINVAL) << flags;
+    }
+    action.sa_flags = 0;
     action.sa_handler = SIG_IGN;
     *fs_errno_location() = 0;
     EXPECT_EQ(fs_sigaction(SIGUSR2, &action, &previous), -1);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,11 +96,19 @@ TEST(WriteFrameLines, ListsOneFrameMoreThanTheLimit) {
 
     Written.clear();
     TextChannel console = RecordingChannel(GetStdHandle(STD_INPUT_HANDLE));
-    console.handle = CreateFileA("/dev/null", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A terminal of its own: the open locks the device, and a shared one
+    // such as /dev/null may be held by another process's open.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    console.handle = CreateFileA(ptsname(master), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
     ASSERT_EQ(GetFileType(console.handle), static_cast<DWORD>(FILE_TYPE_CHAR));
     WriteFrameLines(console, frames.data());
     EXPECT_EQ(Lines(Written), 9u);
     CloseHandle(console.handle);
+    close(master);
 }
 
 // ReportUnhandledFailure ends the run, and a second report in one process

@@ -407,7 +407,14 @@ TEST_F(FileChannel, ACharacterDeviceGetsAFlushHook) {
 TEST_F(FileChannel, AFailedWriteOutIsDiskFullAndDropsTheBytes) {
     TextChannel device;
     AssignName(device, MakeShortText("/dev/full"));
-    OpenForWriting(device);
+    // The open locks the device, which is one for the whole machine: a run
+    // of this test elsewhere may hold it for a moment (Access denied).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        PendingIoError = 0;
+        OpenForWriting(device);
+        if (PendingIoError != 5) break;
+        usleep(50 * 1000);
+    }
     ASSERT_EQ(PendingIoError, 0);
     WriteText(device, Text("abc"), 0);
     EndLine(device);
