@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "malloc_hook.h"
 #include "platform/kernel32.h"
 #include "platform/posix/command_line_join.h"
 #include "test_hooks.h"
@@ -104,6 +105,21 @@ TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndLeavesThemAlone) {
         EXPECT_EQ(GetCommandLineA(), line);
         EXPECT_EQ(laid.area, before) << row.line;
     }
+}
+
+// Arguments recorded anew give the line joined from the earlier ones back.
+TEST_F(CommandLineTest, ArgumentsRecordedAgainGiveTheEarlierLineBack) {
+    char first[] = "first";
+    char second[] = "second";
+    char* firstArguments[] = {first, nullptr};
+    char* secondArguments[] = {second, nullptr};
+    platform::RecordArguments(1, firstArguments);
+    EXPECT_STREQ(GetCommandLineA(), "first");
+    const long before = platform_test::LiveMallocBlocks();
+    platform::RecordArguments(1, secondArguments);
+    EXPECT_STREQ(GetCommandLineA(), "second");
+    EXPECT_EQ(platform_test::LiveMallocBlocks(), before);
+    platform::RecordArguments(0, nullptr);
 }
 
 // Before any arguments are recorded the splitter still gets a string: the

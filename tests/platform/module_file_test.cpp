@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/kernel32.h"
@@ -27,7 +28,9 @@ TEST(GetModuleFileNameA, GivesTheFullPathWhenItFits) {
     EXPECT_EQ(buffer[0], '/');
 }
 
-TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
+// What each size of buffer gets: the whole path with its zero when both
+// fit, otherwise as much as fits with a zero in the last place.
+void CheckTheBufferRules() {
     const std::string path = ProgramPath();
     const DWORD full = static_cast<DWORD>(path.size());
     struct Row {
@@ -52,8 +55,41 @@ TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
     }
 
     char untouched = 'X';
+    SetLastError(12345);
     EXPECT_EQ(GetModuleFileNameA(nullptr, &untouched, 0), 0u);
     EXPECT_EQ(untouched, 'X');
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
+    CheckTheBufferRules();
+}
+
+constexpr char StartedRelativeVariable[] = "MODULE_FILE_TEST_STARTED_RELATIVE";
+
+// Started by a relative path, the program's path comes from the link in
+// /proc, under the same rules: the test runs itself once more, as ./name
+// from its own folder, and checks there.
+TEST(GetModuleFileNameA, FromTheLinkUnderTheSameRules) {
+    if (std::getenv(StartedRelativeVariable) != nullptr) {
+        CheckTheBufferRules();
+        return;
+    }
+    const std::string self = ProgramPath();
+    const std::string folder = self.substr(0, self.rfind('/'));
+    const std::string started = "./" + self.substr(self.rfind('/') + 1);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv(StartedRelativeVariable, "1", 1);
+        execl(started.c_str(), started.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(GetModuleFileNameA, KnowsNoOtherModule) {

@@ -2,8 +2,6 @@
 // buffer rules of Windows.
 #include "module_file.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <sys/auxv.h>
 #include <unistd.h>
@@ -12,25 +10,12 @@
 
 namespace {
 
-// The target of /proc/self/exe in a malloc'd string, or nullptr. The link
-// has no length limit of its own, so the buffer grows until it holds it.
-char* ReadProgramPath() {
-    std::size_t capacity = 256;
-    for (;;) {
-        char* buffer = static_cast<char*>(std::malloc(capacity));
-        if (!buffer) return nullptr;
-        ssize_t length = readlink("/proc/self/exe", buffer, capacity);
-        if (length < 0) {
-            std::free(buffer);
-            return nullptr;
-        }
-        if (static_cast<std::size_t>(length) < capacity) {
-            buffer[length] = '\0';
-            return buffer;
-        }
-        std::free(buffer);
-        capacity *= 2;
-    }
+// Too small: as much as fits, still zero-terminated, and the size itself
+// as the result.
+DWORD Cut(LPSTR fileName, DWORD size) {
+    if (size > 0) fileName[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
 }
 
 }  // namespace
@@ -58,36 +43,27 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
+    if (size == 0) return Cut(fileName, size);
     // The path that exec was given lies in the process's own memory; the
     // link in /proc costs the dearest system call of a run (about 20 us, 4
     // to 5 % of a conversion run), so it is read only when that path is
-    // relative or takes a detour.
+    // relative or takes a detour. It is read straight into the buffer: a
+    // target that fills the buffer does not fit.
     const char* given = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-    char* path = nullptr;
-    if (given == nullptr || !platform::IsPlainAbsolutePath(given)) {
-        path = ReadProgramPath();
-        if (!path) {
-            SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_GEN_FAILURE);
+    DWORD length;
+    if (given != nullptr && platform::IsPlainAbsolutePath(given)) {
+        length = static_cast<DWORD>(std::strlen(given));
+        std::memcpy(fileName, given, length < size ? length : size);
+    } else {
+        const ssize_t read = readlink("/proc/self/exe", fileName, size);
+        if (read < 0) {
+            SetLastError(ERROR_GEN_FAILURE);
             return 0;
         }
-        given = path;
+        length = static_cast<DWORD>(read);
     }
-    DWORD length = static_cast<DWORD>(std::strlen(given));
-    DWORD result;
-    if (length < size) {
-        std::memcpy(fileName, given, length + 1);
-        result = length;
-        SetLastError(ERROR_SUCCESS);
-    } else {
-        // Too small: as much as fits, still zero-terminated, and the size
-        // itself as the result.
-        if (size > 0) {
-            std::memcpy(fileName, given, size - 1);
-            fileName[size - 1] = '\0';
-        }
-        result = size;
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    }
-    std::free(path);
-    return result;
+    if (length >= size) return Cut(fileName, size);
+    fileName[length] = '\0';
+    SetLastError(ERROR_SUCCESS);
+    return length;
 }
