@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -183,18 +184,22 @@ TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {
 }
 
 TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
-    EXPECT_EXIT(
-        {
-            close(0);
-            close(2);
-            HANDLE handle = OpenLikeTheTool(R"(c:\fd.txt)");
-            int fd = platform::DescriptorFromHandle(handle);
-            // Moved, not copied, and still inheritable.
-            bool lowOnesClosed = fcntl(0, F_GETFD) == -1 && fcntl(2, F_GETFD) == -1;
-            bool inheritable = (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
-            _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 && lowOnesClosed && inheritable ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // The open's own descriptor would be 0, then 2.
+    for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{2}}) {
+        EXPECT_EXIT(
+            {
+                for (int fd : closed) close(fd);
+                HANDLE handle = OpenLikeTheTool(R"(c:\fd.txt)");
+                int fd = platform::DescriptorFromHandle(handle);
+                // Moved, not copied, and still inheritable.
+                bool lowOnesClosed = true;
+                for (int low : closed) lowOnesClosed = lowOnesClosed && fcntl(low, F_GETFD) == -1;
+                bool inheritable = (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
+                _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 && lowOnesClosed && inheritable ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << closed.size();
+    }
 }
 
 // In a child with nothing open above the standard descriptors, so that the

@@ -205,11 +205,13 @@ TEST_F(Channel, ClosingAnInputChannelWritesNothing) {
     channel.writeOutOp = RecordWrite;
     Steps.clear();
     channel.bufferPos = 2;
+    channel.readEnd = 5;
     CloseChannel(channel);
     EXPECT_EQ(Steps, "close ");
     EXPECT_EQ(PendingIoError, 0);
     EXPECT_EQ(channel.mode, Closed);
     EXPECT_EQ(channel.bufferPos, 0);
+    EXPECT_EQ(channel.readEnd, 0);
 }
 
 TEST_F(Channel, AFileChannelWithAnEmptyNameWritesToStandardOutput) {

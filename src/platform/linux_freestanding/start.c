@@ -2,7 +2,6 @@
    argc, the argument pointers, a null, the environment pointers, a null and
    the auxiliary vector (type and value pairs up to type 0) on the stack;
    _start hands them on to main, which ends the process itself. */
-#include "system_call.h"
 
 __attribute__((noreturn)) int main(int argc, char** argv);
 

@@ -82,14 +82,14 @@ void FillRecord(EXCEPTION_RECORD* record, DWORD code, const siginfo_t* info, con
     record->ExceptionAddress = reinterpret_cast<LPVOID>(registers[REG_EIP]);
     if (code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) {
         // Windows gives the kind of access (0 read, 1 write, 8 execute) and
-        // the address; a fault that is no page fault has no address.
+        // the address; a fault that is no page fault has no address, and
+        // its kind stays the 0 of a read.
         record->NumberParameters = 2;
         if (static_cast<unsigned>(registers[REG_TRAPNO]) == kPageFaultTrap) {
             unsigned long error = static_cast<unsigned long>(registers[REG_ERR]);
             record->ExceptionInformation[0] = (error & kPageFaultFetch) ? 8 : (error & kPageFaultWrite) ? 1 : 0;
             record->ExceptionInformation[1] = reinterpret_cast<std::uintptr_t>(info->si_addr);
         } else {
-            record->ExceptionInformation[0] = 0;
             record->ExceptionInformation[1] = ~static_cast<std::uintptr_t>(0);
         }
     }
