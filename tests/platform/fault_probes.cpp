@@ -38,6 +38,11 @@ probeZero:
 probeLargest:  # the largest finite extended value
     .quad 0xFFFFFFFFFFFFFFFF
     .short 0x7FFE
+probeSmallestNormal:  # the smallest normal extended value
+    .quad 0x8000000000000000
+    .short 0x0001
+probeThree:
+    .double 3
     .popsection
     .pushsection .text
 )"
@@ -72,6 +77,30 @@ probeLargest:  # the largest finite extended value
     "  fldcw (%esp)\n"
     "  fldt probeLargest\n"
     "  fmul %st(0), %st\n"
+    "  fwait\n"
+    "  fninit\n"
+    PROBE_END
+
+    // Underflow unmasked as well (control word 0x1322).
+    PROBE_BEGIN(ProbeX87Underflow)
+    "  subl $16, %esp\n"
+    "  fninit\n"
+    "  movw $0x1322, (%esp)\n"
+    "  fldcw (%esp)\n"
+    "  fldt probeSmallestNormal\n"
+    "  fmul %st(0), %st\n"
+    "  fwait\n"
+    "  fninit\n"
+    PROBE_END
+
+    // Precision unmasked as well (control word 0x1312).
+    PROBE_BEGIN(ProbeX87InexactResult)
+    "  subl $16, %esp\n"
+    "  fninit\n"
+    "  movw $0x1312, (%esp)\n"
+    "  fldcw (%esp)\n"
+    "  fld1\n"
+    "  fdivl probeThree\n"
     "  fwait\n"
     "  fninit\n"
     PROBE_END

@@ -10,6 +10,8 @@ extern "C" {
 int ProbeX87InvalidOperation();
 int ProbeX87DivideByZero();
 int ProbeX87Overflow();
+int ProbeX87Underflow();
+int ProbeX87InexactResult();
 int ProbeX87StackOverflow();
 int ProbeIntegerDivide();
 int ProbeWriteToLowAddress();

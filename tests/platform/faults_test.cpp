@@ -80,6 +80,8 @@ TEST_F(FaultFilterTest, EachFaultArrivesAsItsWindowsException) {
     } rows[] = {
         {"x87 zero divide", ProbeX87DivideByZero, EXCEPTION_FLT_DIVIDE_BY_ZERO},
         {"x87 overflow", ProbeX87Overflow, EXCEPTION_FLT_OVERFLOW},
+        {"x87 underflow", ProbeX87Underflow, EXCEPTION_FLT_UNDERFLOW},
+        {"x87 inexact result", ProbeX87InexactResult, EXCEPTION_FLT_INEXACT_RESULT},
         {"x87 register stack", ProbeX87StackOverflow, EXCEPTION_FLT_STACK_CHECK},
         {"integer divide", ProbeIntegerDivide, EXCEPTION_INT_DIVIDE_BY_ZERO},
         {"write", ProbeWriteToLowAddress, EXCEPTION_ACCESS_VIOLATION},

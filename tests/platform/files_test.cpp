@@ -40,6 +40,12 @@ void Write(HANDLE handle, const std::string& text) {
     ASSERT_EQ(written, text.size());
 }
 
+int LowestFreeDescriptor() {
+    const int fd = open("/dev/null", O_RDONLY);
+    close(fd);
+    return fd;
+}
+
 class CreateFileTest : public ::testing::Test {
 protected:
     platform_test::WinePrefix prefix;
@@ -160,9 +166,11 @@ TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     Write(holder, "first run");
 
+    const int lowestFreeBefore = LowestFreeDescriptor();
     EXPECT_EQ(OpenLikeTheTool(R"(c:\held.txt)"), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(ReadFile(path), "first run");
+    EXPECT_EQ(LowestFreeDescriptor(), lowestFreeBefore) << "the refused open keeps its descriptor";
 
     // Another process meets the same lock.
     pid_t child = fork();

@@ -8,9 +8,10 @@ __attribute__((noreturn)) int main(int argc, char** argv);
 char** FreestandingEnvironment;
 static const unsigned long* auxiliaryVector;
 
-/* The value of one entry of the auxiliary vector, 0 when it has none. */
+/* The value of one entry of the auxiliary vector, 0 when it has none;
+   asked only once FreestandingStart has found the vector. */
 unsigned long getauxval(unsigned long type) {
-    for (const unsigned long* entry = auxiliaryVector; entry != 0 && entry[0] != 0; entry += 2)
+    for (const unsigned long* entry = auxiliaryVector; entry[0] != 0; entry += 2)
         if (entry[0] == type) return entry[1];
     return 0;
 }

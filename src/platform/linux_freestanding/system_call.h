@@ -12,7 +12,6 @@ enum {
     SysMunmap = 91,
     SysFlock = 143,
     SysPoll = 168,
-    SysRtSigReturn = 173,
     SysRtSigAction = 174,
     SysRtSigProcMask = 175,
     SysSigAltStack = 186,

@@ -32,16 +32,13 @@ bool handlerInstalled = false;
 
 DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
     switch (info->si_code) {
+    // x86 Linux gives no FPE_INTOVF (an overflow trap comes as SIGSEGV),
+    // no FPE_FLTSUB, and a denormal operand as FPE_FLTUND.
     case FPE_INTDIV: return EXCEPTION_INT_DIVIDE_BY_ZERO;
-    case FPE_INTOVF: return EXCEPTION_INT_OVERFLOW;
     case FPE_FLTDIV: return EXCEPTION_FLT_DIVIDE_BY_ZERO;
     case FPE_FLTOVF: return EXCEPTION_FLT_OVERFLOW;
     case FPE_FLTUND: return EXCEPTION_FLT_UNDERFLOW;
     case FPE_FLTRES: return EXCEPTION_FLT_INEXACT_RESULT;
-    case FPE_FLTSUB: return EXCEPTION_ARRAY_BOUNDS_EXCEEDED;
-#ifdef FPE_FLTDEN
-    case FPE_FLTDEN: return EXCEPTION_FLT_DENORMAL_OPERAND;
-#endif
     default:
         // Linux reports an x87 register-stack overflow or underflow as an
         // invalid operation; the status word's stack-fault bit tells them apart.

@@ -65,11 +65,12 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // O_NONBLOCK: the open never waits, as CreateFileA does not. A FIFO
     // that nobody reads fails at once instead of waiting for a reader.
     // Never O_TRUNC: the content may only go once the lock is held. No
-    // O_CLOEXEC: the handle is inheritable.
-    int fd;
-    do {
-        fd = open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK, 0666);
-    } while (fd < 0 && errno == EINTR);
+    // O_CLOEXEC: the handle is inheritable. No retry on EINTR, here or at
+    // the truncation: neither call waits (the open is non-blocking, and a
+    // truncation to nothing of a local file is done at once), and a signal
+    // interrupts a call only when its handler returns, which the tool's
+    // never do.
+    int fd = open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
         DWORD code = OpenError(errno, path);
         std::free(path);
@@ -80,8 +81,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     fd = AboveStandardDescriptors(fd);
     if (fd < 0) return Fail(platform::WindowsErrorFromErrno(errno));
 
-    // No retry on EINTR: with LOCK_NB a lock held elsewhere is refused at
-    // once, so flock never waits and nothing can interrupt it. A file
+    // With LOCK_NB a lock held elsewhere is refused at once. A file
     // system without locks (ENOLCK, EINVAL) still lets the file be written,
     // as a Windows share without locking would.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -98,11 +98,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // that is not regular (a FIFO with a reader, a device) has nothing to
     // truncate and gets its blocking writes back, so that WriteFile waits
     // in write as a Windows handle does.
-    int truncated;
-    do {
-        truncated = ftruncate(fd, 0);
-    } while (truncated != 0 && errno == EINTR);
-    if (truncated != 0) {
+    if (ftruncate(fd, 0) != 0) {
         const int truncateError = errno;
         struct stat status;
         if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
