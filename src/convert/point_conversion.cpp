@@ -23,7 +23,7 @@ __attribute__((noinline)) int32_t MillimetresToPoints(int32_t millimetres) {
 
 __attribute__((noinline)) int32_t RoundToInteger(long double value) {
     uint16_t saved;
-    int32_t result = 0;
+    int32_t result;
     static const uint16_t Rounding = RoundingControlWord;
     asm volatile(
         "fnstcw %[saved]\n\t"
@@ -31,7 +31,7 @@ __attribute__((noinline)) int32_t RoundToInteger(long double value) {
         "fldt %[value]\n\t"
         "fistpl %[result]\n\t"
         "fldcw %[saved]\n\t"  // an invalid conversion traps here
-        : [saved] "=m"(saved), [result] "+m"(result)
+        : [saved] "=m"(saved), [result] "=m"(result)
         : [rounding] "m"(Rounding), [value] "m"(value)
         : "memory");
     return result;

@@ -7,7 +7,8 @@ void ResetFpu() {
 }
 
 uint32_t ReadStackSegment() {
-    uint32_t selector = 0;
-    asm volatile("movw %%ss, %w0" : "+r"(selector));
+    // The move sets the low 16 bits alone; the mask drops the others.
+    uint32_t selector;
+    asm volatile("movw %%ss, %w0" : "=r"(selector));
     return selector & 0xFFFFu;
 }

@@ -26,7 +26,10 @@ def _link_in_scratch(driver):
 
 @pytest.mark.only_on("linux", reason="the paths that exec takes are Linux's")
 @pytest.mark.parametrize("started_by", ["plain", "link", "relative", "detour"])
-def test_entry_0_is_the_programs_path(runner, driver, tmp_path, started_by):
+@pytest.mark.parametrize("extra_variables", [0, 1], ids=["environment", "one variable more"])
+def test_entry_0_is_the_programs_path(runner, driver, tmp_path, started_by, extra_variables):
+    # Start-up finds what exec says of the program behind the environment,
+    # whatever the number of its variables, odd or even.
     real = os.path.realpath(driver).encode()
     link = str(tmp_path / "link")
     os.symlink(driver, link)
@@ -39,5 +42,6 @@ def test_entry_0_is_the_programs_path(runner, driver, tmp_path, started_by):
                        expected=real),
     }[started_by]
     expected = start.pop("expected")
-    r = runner.run(args=["program"], **start)
+    env = {f"DRIVER_ENTRY_EXTRA_{i}": "1" for i in range(extra_variables)}
+    r = runner.run(args=["program"], env=env, **start)
     assert (r.status, r.stdout, r.stderr) == (0, expected + b"\r\n", b"")
