@@ -17,6 +17,7 @@ int fs_sigprocmask(int how, const sigset_t* set, sigset_t* previous);
 int fs_sigaltstack(const stack_t* stack, stack_t* previous);
 int fs_raise(int signal);
 int* fs_errno_location(void);
+void ReturnFromSignal(void);  // the restorer, an assembly name the prefix does not reach
 }
 
 namespace {
@@ -52,6 +53,9 @@ TEST(FreestandingSignals, SetsAsTheCLibraryMakesThem) {
     EXPECT_EQ(Bytes(ours), Bytes(theirs));
 }
 
+// SA_RESTORER, which the C library's headers do not give.
+constexpr int kRestorerFlag = 0x04000000;
+
 volatile sig_atomic_t handled;
 volatile sig_atomic_t maskedInHandler;
 
@@ -77,7 +81,10 @@ TEST(FreestandingSignals, AnActionAsTheCLibrarySeesIt) {
     struct sigaction seen;
     ASSERT_EQ(sigaction(SIGUSR1, nullptr, &seen), 0);
     EXPECT_EQ(seen.sa_sigaction, OnSignal);
-    EXPECT_EQ(seen.sa_flags & (SA_SIGINFO | SA_RESTART | SA_ONSTACK | SA_NODEFER), SA_SIGINFO | SA_RESTART);
+    // The handler returns through the layer's own rt_sigreturn, which the
+    // kernel holds as the action's restorer.
+    EXPECT_EQ(seen.sa_flags, SA_SIGINFO | SA_RESTART | kRestorerFlag);
+    EXPECT_EQ(reinterpret_cast<void*>(seen.sa_restorer), reinterpret_cast<void*>(&ReturnFromSignal));
     for (int signal = 1; signal <= 64; ++signal) {
         if (signal == 32 || signal == 33) continue;
         EXPECT_EQ(sigismember(&seen.sa_mask, signal), signal == SIGUSR2 || signal == 40) << signal;
