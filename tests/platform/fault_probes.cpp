@@ -138,6 +138,11 @@ probeThree:
     "  movl (%ecx), %eax\n"
     PROBE_END
 
+    PROBE_BEGIN(ProbeWriteToProbeAddress)
+    "  movl probeAddress, %ecx\n"
+    "  movl $1, (%ecx)\n"
+    PROBE_END
+
     PROBE_BEGIN(ProbeCallProbeAddress)
     "  movl probeAddress, %ecx\n"
     "  call *%ecx\n"

@@ -17,6 +17,7 @@ int ProbeIntegerDivide();
 int ProbeWriteToLowAddress();
 int ProbeReadFromLowAddress();
 int ProbeReadFromProbeAddress();
+int ProbeWriteToProbeAddress();
 // Calls the code at probeAddress.
 int ProbeCallProbeAddress();
 int ProbePrivilegedInstruction();

@@ -114,6 +114,20 @@ TEST_F(FaultFilterTest, AccessViolationTellsReadFromWriteAndTheAddress) {
     EXPECT_EQ(seen.record.ExceptionInformation[1], 0xFFFFFFFFu);
 }
 
+// A write to a page that may only be read: a page that is there, so the
+// fault's error code has its present bit, and still a write.
+TEST_F(FaultFilterTest, WritingAReadOnlyPageIsAWriteAccessViolation) {
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    static_cast<volatile char*>(page)[0];  // now in place
+    probeAddress = reinterpret_cast<std::uintptr_t>(page);
+    EXPECT_EQ(ProbeWriteToProbeAddress(), 77);
+    munmap(page, 4096);
+    EXPECT_EQ(seen.record.ExceptionCode, EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(seen.record.ExceptionInformation[0], 1u);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], probeAddress);
+}
+
 // Running code from a page that may not hold any: the kind of access is 8.
 TEST_F(FaultFilterTest, ExecutingFromADataPageIsAnExecuteAccessViolation) {
     void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

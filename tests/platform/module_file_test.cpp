@@ -1,7 +1,14 @@
 // GetModuleFileNameA: the program's full path under the Windows buffer rules.
 #include <gtest/gtest.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -67,12 +74,32 @@ TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
 
 constexpr char StartedRelativeVariable[] = "MODULE_FILE_TEST_STARTED_RELATIVE";
 
+// From here on readlink fails in this process, as where /proc is not there.
+bool RefuseReadlink() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_readlink, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_readlinkat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+    };
+    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // Started by a relative path, the program's path comes from the link in
 // /proc, under the same rules: the test runs itself once more, as ./name
-// from its own folder, and checks there.
+// from its own folder, and checks there. A link that cannot be read is a
+// failure that leaves the buffer alone.
 TEST(GetModuleFileNameA, FromTheLinkUnderTheSameRules) {
     if (std::getenv(StartedRelativeVariable) != nullptr) {
         CheckTheBufferRules();
+        ASSERT_TRUE(RefuseReadlink());
+        std::string buffer(16, 'X');
+        SetLastError(12345);
+        EXPECT_EQ(GetModuleFileNameA(nullptr, buffer.data(), 16), 0u);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+        EXPECT_EQ(buffer, std::string(16, 'X'));
         return;
     }
     const std::string self = ProgramPath();

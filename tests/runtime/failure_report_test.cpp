@@ -76,14 +76,16 @@ TEST(WriteFrameLines, ListsReturnAddressesOutwardToTheLinkOfZero) {
 }
 
 TEST(WriteFrameLines, SkipsZeroReturnAddressesAndStopsAtALinkThatDoesNotRise) {
-    PendingIoError = 0;
-    Written.clear();
-    std::vector<CallFrame> frames = Chain(4);
-    frames[1].returnAddress = 0;
-    frames[2].frameLink = &frames[0];  // points back down the stack
-    TextChannel channel = RecordingChannel(nullptr);
-    WriteFrameLines(channel, frames.data());
-    EXPECT_EQ(Written, "  0x00401000\r\n  0x00401002\r\n");
+    for (int link : {0, 2}) {  // back down the stack, or to its own frame
+        PendingIoError = 0;
+        Written.clear();
+        std::vector<CallFrame> frames = Chain(4);
+        frames[1].returnAddress = 0;
+        frames[2].frameLink = &frames[link];
+        TextChannel channel = RecordingChannel(nullptr);
+        WriteFrameLines(channel, frames.data());
+        EXPECT_EQ(Written, "  0x00401000\r\n  0x00401002\r\n") << link;
+    }
 }
 
 TEST(WriteFrameLines, ListsOneFrameMoreThanTheLimit) {
