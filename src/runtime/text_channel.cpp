@@ -155,7 +155,6 @@ void WriteLongText(TextChannel& channel, const char* text, uint32_t length, int3
 }
 
 void WriteInteger(TextChannel& channel, int32_t value, int32_t width) {
-    if (PendingIoError != 0) return;
     const ShortText digits = IntegerToText(value);
     WriteText(channel, digits, width);
 }

@@ -288,7 +288,11 @@ TEST(FaultFilter, DeclinedOrNoFaultEndsTheProcessByTheSignal) {
 
 TEST(FaultFilter, ReturnsThePreviousFilterAndNullRestoresTheDefault) {
     EXPECT_EQ(SetUnhandledExceptionFilter(ResumingFilter), nullptr);
+    // The handler and its own stack are there once: the next filter takes
+    // no memory.
+    const long blocks = platform_test::LiveMallocBlocks();
     EXPECT_EQ(SetUnhandledExceptionFilter(SearchingFilter), &ResumingFilter);
+    EXPECT_EQ(platform_test::LiveMallocBlocks(), blocks);
     EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), &SearchingFilter);
     // Without a filter a fault ends the process by its signal, as if no
     // handler had ever been installed.

@@ -119,6 +119,18 @@ TEST_F(FreestandingHeap, FreeGivesBackOnlyTheNewestBlockAndPagesOfTheirOwn) {
     fs_free(nullptr);
 }
 
+// The block at the end has no header: freeing it gives back its own room
+// and nothing of the newest carved block just below it.
+TEST_F(FreestandingHeap, FreeingTheBlockAtTheEndGivesBackNothingElse) {
+    char* end = static_cast<char*>(fs_malloc(kAtEnd));
+    ASSERT_EQ(Where(end), kArea - kAtEnd);
+    ASSERT_EQ(Where(fs_malloc(kSmallZone - 16)), 16);                           // the small zone full
+    ASSERT_EQ(Where(fs_malloc(kArea - kAtEnd - kSmallZone - 32)), kSmallZone + 16);  // 16 bytes left
+    ASSERT_EQ(Where(fs_malloc(0)), kArea - kAtEnd);  // the newest: a header and no bytes, just below
+    fs_free(end);
+    EXPECT_EQ(Where(fs_malloc(0)), kArea - kAtEnd + 16);
+}
+
 // A block carved where a freed block's bytes lie is an area block all the
 // same: freed as the newest, it gives its room back.
 TEST_F(FreestandingHeap, ABlockCarvedOverFreedBytesIsStillAnAreaBlock) {

@@ -326,6 +326,7 @@ TEST_F(FileChannel, OpenTruncatesAtOnceAndCloseWritesTheBuffer) {
     CloseChannel(file);
     EXPECT_EQ(PendingIoError, 0);
     EXPECT_EQ(file.mode, Closed);
+    EXPECT_EQ(file.handle, NoHandle);
     EXPECT_EQ(Read("dokwan/out.txt"), std::string(257, 'n'));
     CloseChannel(file);
     EXPECT_EQ(PendingIoError, 103);
