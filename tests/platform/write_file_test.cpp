@@ -14,6 +14,7 @@
 #include "platform/posix/handle_encoding.h"
 #include "test_hooks.h"
 #include "temp_folder.h"
+#include "write_hook.h"
 
 namespace {
 
@@ -102,6 +103,21 @@ TEST(WriteFile, ZeroBytesToAValidHandleSucceed) {
     close(fd);
     std::filesystem::remove_all(folder.path());
     _exit(asExpected ? 0 : 1);
+}
+
+// A write that takes none of the bytes and reports no error: nothing more
+// will fit, as on a full disk, and the call does not try again.
+TEST(WriteFile, AWriteThatTakesNothingIsAFullDisk) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    platform_test::StallNextWrite();
+    DWORD written = 99;
+    SetLastError(0);
+    EXPECT_FALSE(WriteFile(platform::HandleFromDescriptor(ends[1]), "abc", 3, &written, nullptr));
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    close(ends[0]);
+    close(ends[1]);
 }
 
 TEST(WriteFile, ReportsTheBytesThatArrivedBeforeAnError) {

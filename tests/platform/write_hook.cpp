@@ -1,0 +1,26 @@
+#include "write_hook.h"
+
+#include <cstddef>
+#include <sys/types.h>
+
+extern "C" ssize_t __real_write(int fd, const void* data, std::size_t count);
+
+namespace {
+
+bool stallNext = false;
+
+}  // namespace
+
+extern "C" ssize_t __wrap_write(int fd, const void* data, std::size_t count) {
+    if (stallNext && count > 0) {
+        stallNext = false;
+        return 0;
+    }
+    return __real_write(fd, data, count);
+}
+
+namespace platform_test {
+
+void StallNextWrite() { stallNext = true; }
+
+}  // namespace platform_test
