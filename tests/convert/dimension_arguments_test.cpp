@@ -67,6 +67,13 @@ TEST(ScanInteger, StopPositionNamesTheFailingCharacter) {
         SCOPED_TRACE("text [" + c.text + "]");
         EXPECT_EQ(ScanInteger(Text(c.text)).stopPosition, c.stop);
     }
+    // Nothing past the length is read: a text cut from a longer one still
+    // holds the rest of it behind its end.
+    for (const char* behind : {"$1", "%1", "1"}) {
+        ShortText sign = Text(std::string("-") + behind);
+        sign.length = 1;
+        EXPECT_EQ(ScanInteger(sign).stopPosition, 2) << behind;
+    }
 }
 
 TEST(TextToInteger, ReturnsTheValueOfAValidText) {
