@@ -27,33 +27,20 @@ uint16_t InvalidOperation() {
     return status;
 }
 
-uint16_t DivisionByZero() {
+// 1 / divisor.
+uint16_t Reciprocal(const double& divisor) {
     uint16_t status;
-    asm volatile("fld1\n\tfdivl %1\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)" : "=m"(status) : "m"(Zero) : "st");
+    asm volatile("fld1\n\tfdivl %1\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)" : "=m"(status) : "m"(divisor) : "st");
     return status;
 }
 
-uint16_t Overflow() {
+// value * value.
+uint16_t Square(const long double& value) {
     uint16_t status;
     asm volatile("fldt %1\n\tfmul %%st(0), %%st\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)"
                  : "=m"(status)
-                 : "m"(Largest)
+                 : "m"(value)
                  : "st");
-    return status;
-}
-
-uint16_t Underflow() {
-    uint16_t status;
-    asm volatile("fldt %1\n\tfmul %%st(0), %%st\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)"
-                 : "=m"(status)
-                 : "m"(SmallestNormal)
-                 : "st");
-    return status;
-}
-
-uint16_t InexactResult() {
-    uint16_t status;
-    asm volatile("fld1\n\tfdivl %1\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)" : "=m"(status) : "m"(Three) : "st");
     return status;
 }
 
@@ -73,10 +60,10 @@ TEST(FpuControl, WhichExceptionsTrap) {
         bool traps;
     } rows[] = {
         {"0 / 0", InvalidOperation, true},
-        {"1 / 0", DivisionByZero, true},
-        {"largest * largest", Overflow, true},
-        {"smallest normal squared", Underflow, false},
-        {"1 / 3", InexactResult, false},
+        {"1 / 0", [] { return Reciprocal(Zero); }, true},
+        {"largest * largest", [] { return Square(Largest); }, true},
+        {"smallest normal squared", [] { return Square(SmallestNormal); }, false},
+        {"1 / 3", [] { return Reciprocal(Three); }, false},
         {"a denormal float loaded", DenormalOperand, false},
     };
     for (const auto& row : rows) {
