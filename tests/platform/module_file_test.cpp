@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -16,29 +15,26 @@
 #include <unistd.h>
 
 #include "platform/kernel32.h"
+#include "own_program.h"
 #include "platform/posix/module_file.h"
 
 namespace {
 
-std::string ProgramPath() {
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
+using platform_test::OwnProgramPath;
 
 TEST(GetModuleFileNameA, GivesTheFullPathWhenItFits) {
     char buffer[4096];
     SetLastError(12345);
     DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    EXPECT_EQ(std::string(buffer), ProgramPath());
-    EXPECT_EQ(length, ProgramPath().size());
+    EXPECT_EQ(std::string(buffer), OwnProgramPath());
+    EXPECT_EQ(length, OwnProgramPath().size());
     EXPECT_EQ(buffer[0], '/');
 }
 
 // What each size of buffer gets: the whole path with its zero when both
 // fit, otherwise as much as fits with a zero in the last place.
 void CheckTheBufferRules() {
-    const std::string path = ProgramPath();
+    const std::string path = OwnProgramPath();
     const DWORD full = static_cast<DWORD>(path.size());
     struct Row {
         DWORD size;
@@ -102,20 +98,10 @@ TEST(GetModuleFileNameA, FromTheLinkUnderTheSameRules) {
         EXPECT_EQ(buffer, std::string(16, 'X'));
         return;
     }
-    const std::string self = ProgramPath();
+    const std::string self = OwnProgramPath();
     const std::string folder = self.substr(0, self.rfind('/'));
     const std::string started = "./" + self.substr(self.rfind('/') + 1);
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        setenv(StartedRelativeVariable, "1", 1);
-        execl(started.c_str(), started.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = platform_test::RunThisTestAgain(folder, started, StartedRelativeVariable);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 

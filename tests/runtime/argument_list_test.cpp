@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "own_program.h"
 #include "test_hooks.h"
 #include "runtime/memory_manager.h"
 
@@ -101,11 +102,7 @@ TEST(SplitCommandLine, ArgumentZeroIsTheProgramFile) {
     EXPECT_EQ(Bytes(ArgumentText(1)), "a");
 }
 
-std::string OwnPath() {
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
+using platform_test::OwnProgramPath;
 
 constexpr char ChildVariable[] = "ARGUMENT_LIST_TEST_CHILD";
 
@@ -116,14 +113,12 @@ constexpr char ChildVariable[] = "ARGUMENT_LIST_TEST_CHILD";
 TEST(SplitCommandLine, ArgumentZeroIsTheProgramFileCutInsideItsBuffer) {
     if (std::getenv(ChildVariable) != nullptr) {
         Split("prog a");
-        EXPECT_EQ(Bytes(ArgumentText(0)), OwnPath().substr(0, 254));
-        EXPECT_EQ(ArgumentText(0).length, std::min<std::size_t>(OwnPath().size(), 254));
+        EXPECT_EQ(Bytes(ArgumentText(0)), OwnProgramPath().substr(0, 254));
+        EXPECT_EQ(ArgumentText(0).length, std::min<std::size_t>(OwnProgramPath().size(), 254));
         return;
     }
-    const std::string self = OwnPath();
+    const std::string self = OwnProgramPath();
     const std::string name = self.substr(self.rfind('/') + 1);
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     char scratch[] = "/tmp/argument-list-XXXXXX";
     ASSERT_NE(mkdtemp(scratch), nullptr);
     const std::string longFolder = std::string(scratch) + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
@@ -142,15 +137,7 @@ TEST(SplitCommandLine, ArgumentZeroIsTheProgramFileCutInsideItsBuffer) {
         const std::string copy = row.folder + "/" + name;
         std::filesystem::copy_file(self, copy, std::filesystem::copy_options::overwrite_existing);
         const std::string started = row.relative ? "./" + name : copy;
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(row.folder.c_str()) != 0) _exit(126);
-            setenv(ChildVariable, "1", 1);
-            execl(started.c_str(), name.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = platform_test::RunThisTestAgain(row.folder, started, ChildVariable);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     ASSERT_GT(longFolder.size() + name.size(), 255u);
