@@ -43,7 +43,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    if (size == 0) return Cut(fileName, size);
+    if (size == 0) return Cut(fileName, size);  // readlink refuses a size of 0
     // The path that exec was given lies in the process's own memory; the
     // link in /proc costs the dearest system call of a run (about 20 us, 4
     // to 5 % of a conversion run), so it is read only when that path is
