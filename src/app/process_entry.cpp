@@ -1,37 +1,41 @@
 // The process entry: start-up in its fixed order, the driver, Shutdown.
-#include "convert/conversion.h"
+#include "app/module_table.h"
+#include "convert/conversion_driver.h"
 #include "platform/kernel32.h"
-#include "runtime/call_frame.h"
+#include "runtime/code_address.h"
+#include "runtime/failure.h"
 #include "runtime/fault_filter.h"
 #include "runtime/fpu_control.h"
-#include "runtime/module_table.h"
+#include "runtime/module_sequence.h"
 
 // Calls the driver with a frame link of 0, so that every walk over the
-// frames of a failure ends at the driver's frame. The driver is compiled
-// code, which on Linux counts on being called with the stack at a multiple
-// of 16 (it places aligned locals by that); this routine is entered with
-// its return address 4 bytes below such a point. So it saves EBP and pushes
-// two more words, zeros from the cleared EBP that nothing reads: 12 bytes
-// in all. Two one-byte pushes where a subtraction would take three keep
-// the routine within 16 bytes, so that it moves none of the routines after
-// it, whose addresses the reports show.
+// frames of a failure ends at the driver's frame, and with the stack at a
+// multiple of 16, which compiled code on Linux counts on (it places aligned
+// locals by it) and which nothing promises this routine's own caller. EBX
+// keeps the stack pointer to go back to; the routine saves it and EBP for
+// its caller.
 extern "C" __attribute__((naked, noinline)) void EnterDriver([[maybe_unused]] void (*driver)()) {
     asm volatile(
         "pushl %ebp\n\t"
+        "pushl %ebx\n\t"
+        "movl 12(%esp), %eax\n\t"
+        "movl %esp, %ebx\n\t"
         "xorl %ebp, %ebp\n\t"
-        "pushl %ebp\n\t"
-        "pushl %ebp\n\t"
-        "call *16(%esp)\n\t"
-        "addl $8, %esp\n\t"
+        "andl $-16, %esp\n\t"
+        "call *%eax\n\t"
+        "movl %ebx, %esp\n\t"
+        "popl %ebx\n\t"
         "popl %ebp\n\t"
         "ret\n\t");
 }
 
 extern "C" [[noreturn]] __attribute__((noinline)) void StartUp() {
+    // Every ending of the run, from here on, goes through Shutdown.
+    ShutdownHook = Shutdown;
     SetUnhandledExceptionFilter(FaultFilter);
     SavedStackSegment = ReadStackSegment();
     ResetFpu();
-    InitialiseModules();
+    InitialiseModules(ModuleTable, ModuleCount);
     EnterDriver(RunConversion);
     Shutdown();
 }

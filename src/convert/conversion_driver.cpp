@@ -1,8 +1,9 @@
 // The driver: the usage run for any argument count but two, otherwise read,
 // convert, report and write the batch file, in that order, so that nothing
 // is written before both dimensions are known.
+#include "convert/conversion_driver.h"
+
 #include "convert/batch_file.h"
-#include "convert/conversion.h"
 #include "convert/dimension_arguments.h"
 #include "convert/point_conversion.h"
 #include "runtime/argument_list.h"

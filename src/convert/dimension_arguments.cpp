@@ -2,7 +2,7 @@
 // optional "$" (base 16) or "%" (base 2), digits to the very end.
 #include "convert/dimension_arguments.h"
 
-#include "runtime/call_frame.h"
+#include "runtime/code_address.h"
 #include "runtime/failure.h"
 #include "runtime/message_format.h"
 

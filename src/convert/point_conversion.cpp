@@ -7,9 +7,13 @@ const Extended80 PointsPerInch = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9
 
 __attribute__((noinline)) int32_t MillimetresToPoints(int32_t millimetres) {
     long double points;
+    // The AT&T fdivrp below is the instruction that Intel's manual calls
+    // FDIVP ST(1), ST(0) (bytes DE F9): st(1) := st(1) / st(0), then a pop,
+    // that is millimetres / 25.4. The two syntaxes name the divisions the
+    // other way round, so the manual's FDIVRP is not what runs here.
     asm("fildl %[mm]\n\t"
         "fldt %[perInch]\n\t"
-        "fdivrp\n\t"  // st(1) := millimetres / 25.4, popped
+        "fdivrp\n\t"  // st(0) := millimetres / 25.4
         "fldt %[pointsPerInch]\n\t"
         "fmulp"
         : "=t"(points)

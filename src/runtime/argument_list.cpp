@@ -4,7 +4,9 @@
 #include "runtime/argument_list.h"
 
 #include "platform/kernel32.h"
+#include "runtime/failure.h"
 #include "runtime/memory_manager.h"
+#include "runtime/run_error_codes.h"
 
 ArgumentListType ArgumentList;
 
@@ -95,13 +97,22 @@ void SplitCommandLineText(const char* commandLine, const char* programPath) {
     ArgumentList.entries[last] = nullptr;
 }
 
-void SplitCommandLine() {
+__attribute__((noinline)) void SplitCommandLine() {
     char path[ModulePathBufferSize];
     path[ModulePathBufferSize - 1] = 0;
     path[0] = 0;
     // A size one short of the buffer keeps its last byte a terminating zero.
     GetModuleFileNameA(nullptr, path, ModulePathBufferSize - 1);
-    SplitCommandLineText(GetCommandLineA(), path);
+    const char* commandLine = GetCommandLineA();
+    // Windows always has the line. The Linux layer joins it from the
+    // process's arguments, and has none when it cannot get the memory for
+    // it: that is running out of memory while the list is built, not a line
+    // without arguments, which would make a failed run look like a usage run.
+    if (commandLine == nullptr) {
+        RaiseRunErrorHere(RunErrorCodes::OutOfMemory);
+        __builtin_trap();
+    }
+    SplitCommandLineText(commandLine, path);
 }
 
 int32_t ArgumentCount() { return ArgumentList.tokenCount - 1; }

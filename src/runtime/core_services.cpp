@@ -6,10 +6,12 @@
 #include "runtime/argument_list.h"
 #include "runtime/memory_manager.h"
 #include "runtime/standard_channels.h"
+#include "runtime/standard_handles.h"
 #include "runtime/text_channel.h"
 
 void InitialiseCoreServices() {
     InitialiseMemoryManager();
+    TakeStandardHandles();
     OpenStandardChannels();
     SplitCommandLine();
     PendingIoError = 0;

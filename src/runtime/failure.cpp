@@ -2,14 +2,23 @@
 // lead to.
 #include "runtime/failure.h"
 
-#include "runtime/message_format.h"
-#include "runtime/module_table.h"
+#include "platform/kernel32.h"
 #include "runtime/run_error_codes.h"
 
 UnhandledFailureOperation UnhandledFailureHook;
 RunErrorOperation RunErrorHook;
+ShutdownOperation ShutdownHook;
 RunErrorRecordType RunErrorRecord;
 uint16_t ExitStatus;
+
+namespace {
+
+[[noreturn]] void LeaveRun() {
+    if (ShutdownHook != nullptr) ShutdownHook();
+    ExitProcess(ExitStatus);
+}
+
+}  // namespace
 
 // Nothing in the tool stops a failure and no routine holds anything that
 // must be released, so a raised failure goes straight to the hook.
@@ -30,7 +39,7 @@ __attribute__((noinline)) void RaiseRunErrorHere(uint32_t code) {
 
 void EndRun(uint16_t status) {
     ExitStatus = status;
-    Shutdown();
+    LeaveRun();
 }
 
 void EndRunWithError(uint32_t code, uint32_t originAddress, const CallFrame* originFrame) {
@@ -39,10 +48,5 @@ void EndRunWithError(uint32_t code, uint32_t originAddress, const CallFrame* ori
     RunErrorRecord.originAddress = originAddress;
     RunErrorRecord.originFrame = originFrame;
     ExitStatus = static_cast<uint16_t>(code);
-    Shutdown();
-}
-
-const Failure* NewFailure(const FailureKind& kind, const char* message, uint32_t length) {
-    const FormatArgument whole = TextArgument(message, length);
-    return NewFormattedFailure(kind, "%s", &whole, 1);
+    LeaveRun();
 }

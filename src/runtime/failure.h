@@ -1,5 +1,8 @@
 // The raised failure, the two raising operations, the hooks they go
-// through, and the endings of a run.
+// through, and the endings of a run. The bottom of the run-time: what a
+// failure leads to above it (the report, the conversion of a run-time
+// error into a failure, Shutdown) it reaches only through the hooks that
+// start-up and the failure services install.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +19,13 @@ struct Failure {
 using UnhandledFailureOperation = void (*)(const Failure* failure, uint32_t originAddress,
                                            const CallFrame* originFrame);
 using RunErrorOperation = const Failure* (*)(uint32_t code);
+using ShutdownOperation = void (*)();
 
 extern UnhandledFailureOperation UnhandledFailureHook;
 extern RunErrorOperation RunErrorHook;
+// Where every ending of the run goes: Shutdown, installed first of all by
+// start-up. Without it a run ends with ExitProcess(ExitStatus) alone.
+extern ShutdownOperation ShutdownHook;
 
 // Where a run-time error ended the run without becoming a failure.
 struct RunErrorRecordType {
@@ -44,6 +51,3 @@ void RaiseRunErrorHere(uint32_t code);
 [[noreturn]] void EndRun(uint16_t status);
 [[noreturn]] void EndRunWithError(uint32_t code, uint32_t originAddress,
                                   const CallFrame* originFrame);
-
-// A new failure of `kind` whose message is a copy of the given bytes.
-const Failure* NewFailure(const FailureKind& kind, const char* message, uint32_t length);

@@ -2,6 +2,7 @@
 #include "runtime/fault_filter.h"
 
 #include "runtime/call_frame.h"
+#include "runtime/code_address.h"
 #include "runtime/failure.h"
 #include "runtime/fpu_control.h"
 #include "runtime/run_error_codes.h"
@@ -38,6 +39,13 @@ const uint32_t FaultTableSize = sizeof FaultTable / sizeof FaultTable[0];
 
 FaultQueueType FaultQueue;
 uint32_t SavedStackSegment;
+
+uint32_t ReadStackSegment() {
+    // The move sets the low 16 bits alone; the mask drops the others.
+    uint32_t selector;
+    asm volatile("movw %%ss, %w0" : "=r"(selector));
+    return selector & 0xFFFFu;
+}
 
 // A stack overflow leaves no room on the stack of the fault for the report:
 // on Windows only the page that was the guard, on Linux none. So FaultResume

@@ -29,6 +29,9 @@ extern FaultQueueType FaultQueue;
 // The main thread's stack segment, recorded by start-up.
 extern uint32_t SavedStackSegment;
 
+// The stack-segment selector of the running thread, widened without sign.
+uint32_t ReadStackSegment();
+
 LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception);
 
 // Where a fault that the filter took resumes, with the fault's registers.

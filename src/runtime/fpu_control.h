@@ -1,4 +1,4 @@
-// The x87 control word and the processor state that start-up records.
+// The x87 control word of the whole run, and the reset that loads it.
 #pragma once
 
 #include <cstdint>
@@ -11,4 +11,3 @@ constexpr uint16_t DefaultControlWord = 0x1332;
 
 // FNINIT, then DefaultControlWord.
 void ResetFpu();
-uint32_t ReadStackSegment();

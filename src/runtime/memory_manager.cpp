@@ -1,9 +1,11 @@
 // A bump allocator over GlobalAlloc'd chunks. Blocks carry a small header so
-// that a release can be checked. Releasing the newest block of the current
-// chunk gives its room back, and a released block of a chunk of its own
-// becomes the room for what comes next: a list that grows by reallocation
-// (the argument list) so leaves nothing unused behind. Bytes that live as
-// long as the process (the argument texts) take no header at all.
+// that a release can be checked. A released block of a chunk of its own
+// becomes the room for what comes next, so that a list that grows by
+// reallocation (the argument list of a long command line) leaves nothing
+// unused behind. A smaller released block keeps its room, which a run can
+// spare: such blocks are the argument list's first sizes and the reserved
+// failures at the end of the run. Bytes that live as long as the process
+// (the argument texts) take no header at all.
 #include "runtime/memory_manager.h"
 
 #include "platform/kernel32.h"
@@ -26,7 +28,6 @@ struct BlockHeader {
 
 char* ChunkTop;
 char* ChunkEnd;
-char* NewestBlock;
 
 uint32_t Rounded(uint32_t size) { return (size + 7u) & ~7u; }
 
@@ -51,7 +52,6 @@ __attribute__((noinline)) char* NewChunk(uint32_t size) {
 void InitialiseMemoryManager() {
     ChunkTop = nullptr;
     ChunkEnd = nullptr;
-    NewestBlock = nullptr;
 }
 
 __attribute__((noinline)) void* AllocateMemory(uint32_t size) {
@@ -72,7 +72,6 @@ __attribute__((noinline)) void* AllocateMemory(uint32_t size) {
         }
         place = ChunkTop;
         ChunkTop += needed;
-        NewestBlock = place;
     }
     BlockHeader* header = reinterpret_cast<BlockHeader*>(place);
     header->size = needed;
@@ -88,14 +87,9 @@ __attribute__((noinline)) void ReleaseMemory(void* block) {
         return;
     }
     header->tag = FreeTag;
-    char* start = reinterpret_cast<char*>(header);
-    if (start == NewestBlock) {
-        ChunkTop = NewestBlock;
-        NewestBlock = nullptr;
-    } else if (header->size >= OwnChunkFrom && header->size > Room()) {
-        ChunkTop = start;
-        ChunkEnd = start + header->size;
-        NewestBlock = nullptr;
+    if (header->size >= OwnChunkFrom && header->size > Room()) {
+        ChunkTop = reinterpret_cast<char*>(header);
+        ChunkEnd = ChunkTop + header->size;
     }
 }
 
@@ -107,7 +101,5 @@ __attribute__((noinline)) char* AllocatePermanentBytes(uint32_t size) {
     }
     char* place = ChunkTop;
     ChunkTop += size;
-    // The newest block no longer ends at the top: it must not give its room back.
-    NewestBlock = nullptr;
     return place;
 }

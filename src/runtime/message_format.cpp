@@ -79,3 +79,8 @@ const Failure* NewFormattedFailure(const FailureKind& kind, const char* format,
     failure->message = message;
     return failure;
 }
+
+const Failure* NewFailure(const FailureKind& kind, const char* message, uint32_t length) {
+    const FormatArgument whole = TextArgument(message, length);
+    return NewFormattedFailure(kind, "%s", &whole, 1);
+}

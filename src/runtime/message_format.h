@@ -1,6 +1,7 @@
-// Failure messages built from a format: "%s" inserts a text whole (no cut,
-// not scanned again), "%W.Pd" an integer with a minimum width W and a
-// minimum number of digits P; "%%" is a percent sign. Other bytes are copied.
+// New failures with their messages, built from a format: "%s" inserts a
+// text whole (no cut, not scanned again), "%W.Pd" an integer with a minimum
+// width W and a minimum number of digits P; "%%" is a percent sign. Other
+// bytes are copied.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,6 @@ inline FormatArgument NumberArgument(int32_t number) { return {nullptr, 0, numbe
 // A new failure of `kind` whose message is `format` with the arguments inserted in order.
 const Failure* NewFormattedFailure(const FailureKind& kind, const char* format,
                                    const FormatArgument* arguments, uint32_t argumentCount);
+
+// A new failure of `kind` whose message is a copy of the given bytes.
+const Failure* NewFailure(const FailureKind& kind, const char* message, uint32_t length);

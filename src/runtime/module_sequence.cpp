@@ -1,5 +1,5 @@
 // Start-up's initialisation loop over the module table, and Shutdown.
-#include "runtime/module_table.h"
+#include "runtime/module_sequence.h"
 
 #include "platform/kernel32.h"
 #include "runtime/failure.h"
@@ -7,9 +7,14 @@
 
 int32_t InitialisedCount;
 
-void InitialiseModules() {
-    for (int32_t i = 0; i < ModuleCount; ++i) {
-        if (ModuleTable[i].initialise != nullptr) ModuleTable[i].initialise();
+namespace {
+const RunTimeModule* ModulesInUse;
+}  // namespace
+
+void InitialiseModules(const RunTimeModule* modules, int32_t count) {
+    ModulesInUse = modules;
+    for (int32_t i = 0; i < count; ++i) {
+        if (modules[i].initialise != nullptr) modules[i].initialise();
         InitialisedCount = i + 1;
     }
 }
@@ -19,7 +24,7 @@ void Shutdown() {
     // back here is not run again and the ones after it still run.
     while (InitialisedCount > 0) {
         --InitialisedCount;
-        if (ModuleTable[InitialisedCount].finalise != nullptr) ModuleTable[InitialisedCount].finalise();
+        if (ModulesInUse[InitialisedCount].finalise != nullptr) ModulesInUse[InitialisedCount].finalise();
     }
     if (RunErrorRecord.recorded) ReportRunError();
     SetUnhandledExceptionFilter(nullptr);

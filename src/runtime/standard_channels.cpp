@@ -2,9 +2,7 @@
 // out at each line end, whatever the handle is: the type is never asked.
 #include "runtime/standard_channels.h"
 
-HANDLE StandardInput;
-HANDLE StandardOutput;
-HANDLE StandardError;
+#include "runtime/standard_handles.h"
 
 TextChannel ConsoleIn;
 TextChannel ConsoleOut;
@@ -35,9 +33,6 @@ void Bind(TextChannel& channel, HANDLE handle, ChannelMode mode) {
 }  // namespace
 
 void OpenStandardChannels() {
-    StandardInput = GetStdHandle(STD_INPUT_HANDLE);
-    StandardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    StandardError = GetStdHandle(STD_ERROR_HANDLE);
     Bind(ConsoleIn, StandardInput, Input);
     Bind(ConsoleOut, StandardOutput, Output);
     Bind(ReportOut, StandardOutput, Output);

@@ -6,7 +6,7 @@
 #include "runtime/failure.h"
 #include "runtime/integer_text.h"
 #include "runtime/run_error_codes.h"
-#include "runtime/standard_channels.h"
+#include "runtime/standard_handles.h"
 
 uint16_t PendingIoError;
 DWORD LastOsError;
@@ -17,10 +17,6 @@ using RunErrorCodes::DiskFull;
 using RunErrorCodes::FileNotAssigned;
 using RunErrorCodes::FileNotOpen;
 using RunErrorCodes::FileNotOpenForOutput;
-
-bool IsStandardHandle(HANDLE handle) {
-    return handle == StandardInput || handle == StandardOutput || handle == StandardError;
-}
 
 // The buffering of every write: a piece longer than the free room leaves in
 // full-buffer write-outs, whatever PendingIoError says meanwhile.

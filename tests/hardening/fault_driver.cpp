@@ -8,7 +8,7 @@
 // writes entry 0 of the argument list, the program's path.
 #include <cstdint>
 
-#include "convert/conversion.h"
+#include "convert/conversion_driver.h"
 #include "runtime/argument_list.h"
 #include "runtime/memory_manager.h"
 #include "runtime/standard_channels.h"

@@ -1,8 +1,9 @@
 """The batch file's write failing for real rather than through the hooks,
 on both builds: c:\\dokwan on a full file system and on a read-only one (a
 small tmpfs mounted over it, when running as root), and a file-size limit
-that lets only part of the line through. A case that cannot be made here is
-skipped with its reason."""
+that lets only part of the line through; and a limit on the address space
+that leaves no room for the joined command line. A case that cannot be
+made here is skipped with its reason."""
 
 import contextlib
 import os
@@ -11,8 +12,9 @@ import subprocess
 
 import pytest
 
-from expected import batch_line_mm, conversion_output_mm, ends_in_report
-from tool import TO_PIPE
+from expected import (batch_line, batch_line_mm, conversion_output, conversion_output_mm,
+                      ends_in_report, function_name, run_error_pattern)
+from tool import TO_PIPE, symbolize
 
 ARGS = ["210.0000", "297.0000"]
 LINE = batch_line_mm(210, 297)
@@ -75,3 +77,40 @@ def test_file_size_limit(runner):
                    preexec=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
     assert (r.status, r.konv, r.stderr) == (217, LINE[:limit], b"")
     assert ends_in_report(LINES, b"Disk Full")(r.stdout), r.stdout
+
+
+def _sanitized(binary):
+    with open(binary, "rb") as f:
+        return b"AddressSanitizer" in f.read()
+
+
+@pytest.mark.only_on("linux", reason="Wine's own processes need far more address space than "
+                     "the tool, so a limit ends them first")
+def test_address_space_limit(runner):
+    # A width and a height of leading zeros as long as one argument may be,
+    # which the tool reads as 0 from their first 250, and a limit on the address space raised step by
+    # step from where exec itself fails: the joined line and the argument's
+    # text are the large blocks a run then needs. Wherever the limit falls,
+    # a run that starts ends in the start-up's report of running out of
+    # memory, among them where the line is split, or converts: a line that
+    # could not be joined is never taken for a line without arguments and
+    # its usage run.
+    if _sanitized(runner.binary):
+        pytest.skip("a sanitizer's run-time reserves more address space than any such limit")
+    args = ["0" * 131_000 + "210.0000", "0" * 131_000 + "297.0000"]
+    origins = []
+    for limit in range(1 << 20, 8 << 20, 64 << 10):
+        r = runner.run(args=args, output=TO_PIPE,
+                       preexec=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        if r.status < 0:
+            continue  # exec itself had too little room
+        if r.status == 0:
+            assert (r.stdout, r.konv, r.stderr) == (
+                conversion_output(b"0" * 250, b"0" * 250, 0, 0), batch_line(0, 0), b""), limit
+            break
+        m = run_error_pattern(203).match(r.stdout)
+        assert (r.status, r.stderr, bool(m)) == (203, b"", True), (limit, r.status, r.stdout[:200])
+        origins.append(function_name(symbolize(runner.binary, int(m.group(1), 16))))
+    else:
+        pytest.fail("no limit below 8 MiB let the run convert")
+    assert "SplitCommandLine" in origins, origins

@@ -15,7 +15,10 @@
 
 #include "own_program.h"
 #include "test_hooks.h"
+#include "runtime/failure.h"
 #include "runtime/memory_manager.h"
+#include "runtime/module_sequence.h"
+#include "runtime/standard_channels.h"
 
 namespace {
 
@@ -100,6 +103,35 @@ TEST(SplitCommandLine, ArgumentZeroIsTheProgramFile) {
     PlatformFailGetModuleFileName(false);
     EXPECT_EQ(Bytes(ArgumentText(0)), "");
     EXPECT_EQ(Bytes(ArgumentText(1)), "a");
+}
+
+void ToStandardError(TextChannel& channel) {
+    if (write(2, channel.buffer, static_cast<size_t>(channel.bufferPos)) < 0) _exit(99);
+    channel.bufferPos = 0;
+}
+
+// Start-up's split when the platform has no line to give, with the
+// run-time error report on standard error.
+[[noreturn]] void SplitWithoutALine() {
+    InitialiseMemoryManager();
+    AssignName(ReportOut, MakeShortText(""));
+    ReportOut.mode = Output;
+    ReportOut.writeOutOp = ToStandardError;
+    ReportOut.flushOp = ToStandardError;
+    ShutdownHook = Shutdown;
+    PlatformFailCommandLine(true);
+    SplitCommandLine();
+    std::fprintf(stderr, "split, %d arguments", static_cast<int>(ArgumentCount()));
+    _exit(0);
+}
+
+// No line at all (the Linux layer without the memory to join the process's
+// arguments) is running out of memory while the list is built, never a
+// line without arguments, which the driver would take for a usage run.
+TEST(SplitCommandLineDeathTest, NoLineAtAllIsRunningOutOfMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SplitWithoutALine(), ::testing::ExitedWithCode(203),
+                "^Runtime error 203 at 0x[0-9A-F]{8}\r\n  0x[0-9A-F]{8}\r\n");
 }
 
 using platform_test::OwnProgramPath;

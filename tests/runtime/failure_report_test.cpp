@@ -15,6 +15,7 @@
 
 #include "runtime/failure_kind.h"
 #include "runtime/memory_manager.h"
+#include "runtime/message_format.h"
 #include "runtime/run_error_codes.h"
 #include "runtime/run_error_table.h"
 #include "runtime/standard_channels.h"

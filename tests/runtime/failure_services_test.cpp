@@ -8,6 +8,7 @@
 
 #include "runtime/failure.h"
 #include "runtime/memory_manager.h"
+#include "runtime/module_sequence.h"
 #include "runtime/run_error_table.h"
 #include "runtime/standard_channels.h"
 
@@ -24,6 +25,7 @@ void ToStandardError(TextChannel& channel) {
 [[noreturn]] void ReleaseAgain(const Failure* block) {
     UnhandledFailureHook = nullptr;
     RunErrorHook = nullptr;
+    ShutdownHook = Shutdown;
     AssignName(ReportOut, MakeShortText(""));
     ReportOut.mode = Output;
     ReportOut.writeOutOp = ToStandardError;

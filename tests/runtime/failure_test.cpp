@@ -1,5 +1,5 @@
 // Where raised failures and run-time errors end the run, with and without
-// the hooks that the failure services install.
+// the hooks that start-up and the failure services install.
 #include "runtime/failure.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 
 #include "runtime/failure_kind.h"
 #include "runtime/memory_manager.h"
+#include "runtime/message_format.h"
+#include "runtime/module_sequence.h"
 #include "runtime/standard_channels.h"
 
 namespace {
@@ -26,6 +28,7 @@ void Prepare(UnhandledFailureOperation failureHook, RunErrorOperation runErrorHo
     ReportOut.flushOp = ToStandardError;
     UnhandledFailureHook = failureHook;
     RunErrorHook = runErrorHook;
+    ShutdownHook = Shutdown;
 }
 
 void ReportAndEnd(const Failure* failure, uint32_t originAddress, const CallFrame*) {
@@ -58,6 +61,15 @@ const Failure* AsFailure(uint32_t code) {
     RaiseRunError(5, 0x402000, nullptr);
 }
 
+// Without Shutdown to go to, an ending ends the process with its status and
+// writes nothing: there is nothing to finalise and no report to write.
+[[noreturn]] void EndWithoutShutdown(bool withError) {
+    Prepare(nullptr, nullptr);
+    ShutdownHook = nullptr;
+    if (withError) EndRunWithError(0x1234, 0x402000, nullptr);
+    EndRun(6);
+}
+
 TEST(FailureDeathTest, EndsTheRunThroughTheHooksThatAreInstalled) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // With no reporter a failure ends the run as run-time error 217.
@@ -66,6 +78,8 @@ TEST(FailureDeathTest, EndsTheRunThroughTheHooksThatAreInstalled) {
     EXPECT_EXIT(RaiseWithTheReporter(), ::testing::ExitedWithCode(3), "^unhandled shown at 401234\n$");
     EXPECT_EXIT(RunErrorWithoutHooks(), ::testing::ExitedWithCode(5), "^Runtime error 5 at 0x00402000\r\n");
     EXPECT_EXIT(RunErrorAsFailure(), ::testing::ExitedWithCode(3), "^unhandled Access denied at 402000\n$");
+    EXPECT_EXIT(EndWithoutShutdown(false), ::testing::ExitedWithCode(6), "^$");
+    EXPECT_EXIT(EndWithoutShutdown(true), ::testing::ExitedWithCode(0x34), "^$");
 }
 
 }  // namespace

@@ -99,13 +99,14 @@ TEST_F(MemoryManager, BlocksFromAQuarterChunkGetAChunkOfTheirOwn) {
     EXPECT_EQ(Address(next) - Address(after), 16u) << "the chunk goes on after a large block";
 }
 
-TEST_F(MemoryManager, ReleasingTheNewestBlockGivesItsRoomBack) {
+TEST_F(MemoryManager, AReleasedBlockOfTheChunkGivesNoRoomBack) {
+    // Neither the newest block nor an older one: the next block follows
+    // the last one handed out.
     void* a = AllocateMemory(24);
     void* b = AllocateMemory(24);
     ReleaseMemory(b);
-    EXPECT_EQ(AllocateMemory(24), b);
-    // An older block's room is not given back.
     void* c = AllocateMemory(8);
+    EXPECT_EQ(Address(c), Address(b) + 32);
     ReleaseMemory(a);
     EXPECT_EQ(Address(AllocateMemory(8)), Address(c) + 16);
     ReleaseMemory(nullptr);

@@ -17,6 +17,7 @@
 
 #include "runtime/integer_text.h"
 #include "runtime/standard_channels.h"
+#include "runtime/standard_handles.h"
 #include "test_hooks.h"
 
 namespace {

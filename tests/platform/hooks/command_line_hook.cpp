@@ -1,5 +1,5 @@
-// The command-line hooks: GetCommandLineA returns the line a test set, and
-// GetModuleFileNameA fails while a test says so.
+// The command-line hooks: GetCommandLineA returns the line a test set, or
+// none while a test says so, and GetModuleFileNameA fails while a test says so.
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +9,7 @@
 namespace {
 
 char* overrideLine = nullptr;  // wins over the layer's joined argv
+bool commandLineFails = false;  // wins over both
 bool moduleFileNameFails = false;
 
 }  // namespace
@@ -22,7 +23,10 @@ void PlatformSetCommandLine(const char* commandLine) {
     if (overrideLine) std::memcpy(overrideLine, commandLine, size);
 }
 
+void PlatformFailCommandLine(bool fail) { commandLineFails = fail; }
+
 LPSTR hooks::HookedGetCommandLineA() {
+    if (commandLineFails) return nullptr;
     return overrideLine ? overrideLine : RealGetCommandLineA();
 }
 

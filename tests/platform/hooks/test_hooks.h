@@ -35,6 +35,10 @@
 // Replaces what GetCommandLineA returns; nullptr goes back to the joined argv.
 void PlatformSetCommandLine(const char* commandLine);
 
+// While true, GetCommandLineA gives no line at all, as the layer does when
+// it has no memory to join the arguments.
+void PlatformFailCommandLine(bool fail);
+
 // While true, GetModuleFileNameA fails as when memory runs out: it returns
 // 0 with ERROR_NOT_ENOUGH_MEMORY and leaves the buffer alone.
 void PlatformFailGetModuleFileName(bool fail);

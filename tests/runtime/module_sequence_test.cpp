@@ -1,13 +1,13 @@
-// InitialiseModules and Shutdown over a module table of the test's own:
-// its definition of ModuleTable takes the place of the library's, which the
-// linker then leaves out. Like the tool's, the table has two modules
-// without steps between two that have them, and one without a finalisation.
+// InitialiseModules and Shutdown over a module table of the test's own.
+// Like the tool's, the table has two modules without steps between two
+// that have them, and one without a finalisation.
+#include "runtime/module_sequence.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "runtime/failure.h"
-#include "runtime/module_table.h"
 
 namespace {
 
@@ -34,21 +34,18 @@ void Finalise() {
     std::fprintf(stderr, "f%d ", N);
 }
 
-}  // namespace
-
-extern const RunTimeModule ModuleTable[ModuleCount] = {
+const RunTimeModule Modules[] = {
     {Initialise<0>, Finalise<0>},
     {nullptr, nullptr},
     {nullptr, Finalise<2>},
     {Initialise<3>, Finalise<3>},
 };
 
-namespace {
-
 [[noreturn]] void StartAndShutDown(int failInitialise, int failFinalise, uint16_t status) {
     failingInitialise = failInitialise;
     failingFinalise = failFinalise;
-    InitialiseModules();
+    ShutdownHook = Shutdown;
+    InitialiseModules(Modules, 4);
     std::fprintf(stderr, "count:%d ", static_cast<int>(InitialisedCount));
     ExitStatus = status;
     Shutdown();
@@ -72,7 +69,7 @@ const Row rows[] = {
     {"the first finalisation fails", -1, 0, 9, "^i0:0 i3:3 count:4 f3 f2 f0! $"},
 };
 
-TEST(ModuleTableDeathTest, InitialisesInOrderAndFinalisesInReverse) {
+TEST(ModuleSequenceDeathTest, InitialisesInOrderAndFinalisesInReverse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
