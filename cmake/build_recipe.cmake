@@ -45,7 +45,25 @@ target_compile_options(mkkonv_product_options INTERFACE
   -ffile-prefix-map=${CMAKE_BINARY_DIR}/=
   -Wall -Wextra)
 if(WIN32)
-  target_compile_options(mkkonv_product_options INTERFACE -mno-stack-arg-probe -ffreestanding)
+  # No stack probes, and no function that would need one. Windows commits a
+  # thread's stack a page at a time, through the guard page below its
+  # committed part: a function that lowers ESP by a page or more and
+  # touches the far end first skips that page, and gets an access violation
+  # where the stack should have grown. gcc's probes (a call of libgcc's
+  # ___chkstk_ms, which touches the pages in order) would make such a
+  # function correct, but with them gcc also stores every call's arguments
+  # into the frame (-maccumulate-outgoing-args) instead of pushing them,
+  # which rewrites nearly every function of the tool: some 600 bytes more
+  # code, and every address in a failure report moved. So the probes stay
+  # off, and a function that may use 4 KiB of stack or more, or an amount
+  # the compiler cannot bound (alloca, a variable-length array), does not
+  # build. -Wstack-usage counts the return address, the saved registers
+  # and the pushed arguments, which -Wframe-larger-than leaves out: every
+  # access of a function within the limit lies less than a page below the
+  # return address its call wrote, so none can pass the guard page. The
+  # test app.stack_limit compiles such functions and expects the errors.
+  target_compile_options(mkkonv_product_options INTERFACE
+    -mno-stack-arg-probe -Werror=stack-usage=4095 -ffreestanding)
 else()
   # Each variable in a section of its own, which the freestanding link
   # places by name (src/platform/linux_freestanding/data_layout.ld). Not on
