@@ -130,8 +130,9 @@ TEST_F(CommandLineTest, WithoutRecordedArgumentsTheLineIsEmpty) {
 }
 
 // In a child process, whose address space is capped once the arguments
-// are laid out.
-TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsTheLineIsEmpty) {
+// are laid out: no line at all, which the run-time takes for running out of
+// memory, never the empty line of a command without arguments.
+TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator ends the process where malloc would fail";
 #endif
@@ -144,7 +145,7 @@ TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsTheLineIsEmpty) {
             setrlimit(RLIMIT_AS, &cap);  // no mapping succeeds from here on
             PlatformStart(2, laid.pointers.data());
             LPSTR line = GetCommandLineA();
-            std::_Exit(line != nullptr && line[0] == '\0' ? 0 : 1);
+            std::_Exit(line == nullptr ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

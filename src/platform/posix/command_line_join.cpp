@@ -72,9 +72,13 @@ void RecordArguments(int argc, char** argv) {
 }  // namespace platform
 
 LPSTR WINAPI GetCommandLineA() {
-    if (joinedLine == nullptr && recordedArguments != nullptr)
-        joinedLine = platform::JoinCommandLine(recordedCount, recordedArguments);
-    // Without recorded arguments, or without memory to join them, the tool
-    // still gets a valid string to split.
-    return joinedLine != nullptr ? joinedLine : emptyLine;
+    // Without recorded arguments (a test program that never started the
+    // layer) there is nothing to join: the empty line.
+    if (recordedArguments == nullptr) return emptyLine;
+    if (joinedLine == nullptr) joinedLine = platform::JoinCommandLine(recordedCount, recordedArguments);
+    // Without memory to join them, no line at all: an empty one would read
+    // as a command line without arguments, and a run that could not get its
+    // arguments would look like a usage run. The run-time ends it with
+    // running out of memory.
+    return joinedLine;
 }
