@@ -8,6 +8,7 @@ made here is skipped with its reason."""
 import contextlib
 import os
 import resource
+import struct
 import subprocess
 
 import pytest
@@ -79,24 +80,31 @@ def test_file_size_limit(runner):
     assert ends_in_report(LINES, b"Disk Full")(r.stdout), r.stdout
 
 
-def _sanitized(binary):
+def _loads_libraries(binary):
+    """Whether the ELF program names an interpreter (PT_INTERP): a build
+    with the C library (the sanitizers' above all), whose loader and
+    libraries take address space of their own before the tool runs."""
     with open(binary, "rb") as f:
-        return b"AddressSanitizer" in f.read()
+        elf = f.read()
+    phoff, = struct.unpack_from("<I", elf, 28)
+    phentsize, phnum = struct.unpack_from("<HH", elf, 42)
+    return any(struct.unpack_from("<I", elf, phoff + i * phentsize)[0] == 3 for i in range(phnum))
 
 
 @pytest.mark.only_on("linux", reason="Wine's own processes need far more address space than "
                      "the tool, so a limit ends them first")
 def test_address_space_limit(runner):
     # A width and a height of leading zeros as long as one argument may be,
-    # which the tool reads as 0 from their first 250, and a limit on the address space raised step by
-    # step from where exec itself fails: the joined line and the argument's
-    # text are the large blocks a run then needs. Wherever the limit falls,
-    # a run that starts ends in the start-up's report of running out of
-    # memory, among them where the line is split, or converts: a line that
-    # could not be joined is never taken for a line without arguments and
-    # its usage run.
-    if _sanitized(runner.binary):
-        pytest.skip("a sanitizer's run-time reserves more address space than any such limit")
+    # which the tool reads as 0 from their first 250, and a limit on the
+    # address space raised step by step from where exec itself fails: the
+    # joined line and the arguments' texts are the large blocks a run then
+    # needs. Wherever the limit falls, a run that starts ends in the
+    # start-up's report of running out of memory, among them where the line
+    # is split, or converts: a line that could not be joined is never taken
+    # for a line without arguments and its usage run.
+    if _loads_libraries(runner.binary):
+        pytest.skip("a build with the C library needs more address space for its loader "
+                    "than such a limit leaves")
     args = ["0" * 131_000 + "210.0000", "0" * 131_000 + "297.0000"]
     origins = []
     for limit in range(1 << 20, 8 << 20, 64 << 10):

@@ -129,8 +129,8 @@ TEST_F(MemoryManager, AReleasedLargeBlockBecomesTheRoomForWhatFollows) {
         for (int i = 0; i < 4; ++i) newestOfTheChunk = AllocateMemory(15000);
         char* large = static_cast<char*>(AllocateMemory(row.size));
         ReleaseMemory(large);
-        // The old chunk's newest block no longer ends at the top: released
-        // now, it gives nothing back.
+        // Released now, the old chunk's last block gives nothing back: the
+        // room stays the large block's.
         ReleaseMemory(newestOfTheChunk);
         char* first = static_cast<char*>(AllocateMemory(100));
         EXPECT_EQ(first, large);
