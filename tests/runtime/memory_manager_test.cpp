@@ -141,11 +141,20 @@ TEST_F(MemoryManager, AReleasedLargeBlockBecomesTheRoomForWhatFollows) {
     }
 }
 
-TEST_F(MemoryManager, AReleasedLargeBlockWithLessRoomThanTheChunkIsLeft) {
+TEST_F(MemoryManager, AReleasedLargeBlockWithNoMoreRoomThanTheChunkIsLeft) {
     char* small = static_cast<char*>(AllocateMemory(8));
     char* large = static_cast<char*>(AllocateMemory(20000));
     ReleaseMemory(large);
     EXPECT_EQ(Address(AllocateMemory(8)), Address(small) + 16);
+    // The chunk's room brought down to 16384 bytes, a quarter chunk: a large
+    // block of just that size, released, leaves the chunk's room in use.
+    InitialiseMemoryManager();
+    AllocateMemory(8);
+    for (int i = 0; i < 3; ++i) AllocateMemory(16368);
+    char* last = static_cast<char*>(AllocateMemory(0));
+    large = static_cast<char*>(AllocateMemory(16376));
+    ReleaseMemory(large);
+    EXPECT_EQ(Address(AllocateMemory(8)), Address(last) + 8);
 }
 
 TEST_F(MemoryManager, AReleasedSmallBlockIsNoRoomEvenWhenTheChunkHasLess) {
