@@ -1,7 +1,7 @@
-// The freestanding build's malloc, free and realloc, compiled for the tests
-// with the prefix fs_ (see CMakeLists.txt) and started from an empty area
-// in every case: where blocks lie, which room a free gives back, what
-// realloc keeps, and what happens when no memory is left.
+// The freestanding build's malloc and free, compiled for the tests with the
+// prefix fs_ (see CMakeLists.txt) and started from an empty area in every
+// case: where blocks lie, which room a free gives back, and what happens
+// when no memory is left.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -12,12 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 extern "C" {
 void* fs_malloc(unsigned long size);
 void fs_free(void* block);
-void* fs_realloc(void* block, unsigned long size);
 void fs_heap_reset(void);
 char* fs_heap_area(void);
 }
@@ -161,51 +159,9 @@ TEST_F(FreestandingHeap, PagesOfTheirOwnAreNotShared) {
     fs_free(own);
 }
 
-TEST_F(FreestandingHeap, ReallocKeepsTheContentWhereverTheBlockMoves) {
-    const struct {
-        const char* what;
-        unsigned long from, to;
-        long fromOffset, toOffset;
-    } rows[] = {
-        {"within its rounded size", 20, 32, 16, 16},
-        {"from the small zone to the rest", 100, 3000, 16, kSmallZone + 16},
-        {"from the rest to the end", 3000, 300000, kSmallZone + 16, kArea - 300000},
-        {"from the end to pages of its own", kAtEnd, kAtEnd + 1, kArea - kAtEnd, kOwnPages},
-        {"from pages of their own to more", kArea, 2 * kArea, kOwnPages, kOwnPages},
-        {"smaller", 3000, 10, kSmallZone + 16, kSmallZone + 16},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        fs_heap_reset();
-        std::string content(row.from, '\0');
-        for (unsigned long i = 0; i < row.from; ++i) content[i] = static_cast<char>('a' + i % 23);
-        char* block = static_cast<char*>(fs_malloc(row.from));
-        ASSERT_EQ(Where(block), row.fromOffset);
-        std::memcpy(block, content.data(), row.from);
-        char* grown = static_cast<char*>(fs_realloc(block, row.to));
-        ASSERT_NE(grown, nullptr);
-        // A block that moved gives its room back (checked before anything
-        // else can map the pages again).
-        if (grown != block && row.fromOffset == kOwnPages) {
-            EXPECT_FALSE(Mapped(block));
-        }
-        if (grown != block && row.fromOffset == kArea - kAtEnd) {
-            EXPECT_EQ(fs_malloc(kAtEnd), block);
-        }
-        EXPECT_EQ(Where(grown), row.toOffset);
-        const unsigned long kept = std::min(row.from, row.to);
-        EXPECT_EQ(std::string(grown, kept), content.substr(0, kept));
-        std::memset(grown, 0, row.to);
-        fs_free(grown);
-    }
-    fs_heap_reset();
-    void* fresh = fs_realloc(nullptr, 64);
-    EXPECT_EQ(Where(fresh), 16);
-}
-
 // Beyond what the area holds, a block needs pages of its own; where none
-// are left, malloc and realloc give 0, and realloc leaves the block as it
-// was. In a child process, whose address space is capped.
+// are left, malloc gives 0 and the blocks it gave before stay as they
+// were. In a child process, whose address space is capped.
 TEST_F(FreestandingHeap, NoMemoryLeftGivesNull) {
     EXPECT_EXIT(
         {
@@ -218,8 +174,7 @@ TEST_F(FreestandingHeap, NoMemoryLeftGivesNull) {
             setrlimit(RLIMIT_AS, &cap);  // no mapping succeeds from here on
             // A size that rounding would wrap to 0 included.
             bool good = fs_malloc(0xFFFFFFFFul) == nullptr && fs_malloc(0x7FFF0001ul) == nullptr &&
-                        fs_malloc(4096) == nullptr && fs_malloc(kAtEnd) == nullptr &&
-                        fs_realloc(kept, 4000) == nullptr && kept[999] == 'k';
+                        fs_malloc(4096) == nullptr && fs_malloc(kAtEnd) == nullptr && kept[999] == 'k';
             // The small zone still has room.
             good = good && Where(fs_malloc(100)) == 16 + 1008 + 16;
             std::_Exit(good ? 0 : 1);

@@ -1,8 +1,8 @@
-/* malloc, free and realloc for a process that lives a millisecond. Blocks
-   are carved one after the other from an area of the program's zero-filled
+/* malloc and free for a process that lives a millisecond. Blocks are
+   carved one after the other from an area of the program's zero-filled
    data, which costs no system call; a block that no longer fits there gets
    pages of its own, which free returns. A freed carved block gives its
-   room back only when it is the newest one; realloc copies.
+   room back only when it is the newest one.
 
    Every page of the area that a run writes costs the run a fault (0.6 to
    0.8 % of a conversion run each), and a run asks first for the alternate
@@ -17,7 +17,6 @@
 
 void* mmap64(void* address, unsigned long length, int protection, int flags, int fd, long long offset);
 int munmap(void* address, unsigned long length);
-void* memcpy(void* to, const void* from, unsigned long count);
 
 enum {
     ProtReadWrite = 3,
@@ -97,15 +96,4 @@ void free(void* block) {
             restUsed = offset - SmallZoneSize;
         newest = 0;
     }
-}
-
-void* realloc(void* block, unsigned long size) {
-    if (block == 0) return malloc(size);
-    const unsigned long held = IsEndBlock(block) ? endSize : ((BlockHeader*)block - 1)->size;
-    if (size <= held) return block;
-    void* grown = malloc(size);
-    if (grown == 0) return 0;
-    memcpy(grown, block, held);
-    free(block);
-    return grown;
 }
