@@ -51,7 +51,7 @@ TEST(FreestandingFunctions, MemoryRoutines) {
     const std::string samples[] = {"", "a", "ab", "hello world", std::string(300, 'z') + "end"};
     for (const std::string& s : samples) {
         SCOPED_TRACE(s.size());
-        // Around the word size, and the whole sample from an odd address.
+        // Blocks of none to a few bytes, and the whole sample to an odd address.
         for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
                                   std::size_t{5}, std::size_t{8}, std::size_t{11}, s.size()}) {
             if (count > s.size()) continue;
