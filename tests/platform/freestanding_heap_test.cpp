@@ -22,9 +22,8 @@ char* fs_heap_area(void);
 
 namespace {
 
-constexpr long kArea = 512 * 1024;
+constexpr long kArea = 256 * 1024;
 constexpr long kSmallZone = 2 * 1024;
-constexpr long kAtEnd = 256 * 1024;
 constexpr long kOwnPages = -1;  // not in the area: pages of its own
 
 class FreestandingHeap : public ::testing::Test {
@@ -47,21 +46,21 @@ bool Mapped(const void* block) {
 
 // The conversion run's requests and the ones that cross each boundary,
 // each with the offset it must get: 16 bytes of header, sizes rounded to
-// 16, the small zone first, a block of 256 KiB or more at the end.
+// 16, the small zone first, then the rest of the area.
 TEST_F(FreestandingHeap, PlacesEachBlockInItsZone) {
+    constexpr long restAfterChunk = kArea - kSmallZone - 65568;  // once the chunk and a block of 0 are carved
     const struct {
         unsigned long size;
         long offset;
     } rows[] = {
-        {256 * 1024, kArea - kAtEnd},         // the alternate stack: at the end, no header
         {65536, kSmallZone + 16},             // the memory manager's chunk: after the small zone
         {36, 16},                             // small blocks from the start
         {1, 64 + 16},                         // 36 took 48 and the header
         {0, 96 + 16},                         // 1 took 16, 0 takes none
         {kSmallZone - 112 - 16, 112 + 16},    // to the small zone's last byte
         {0, kSmallZone + 65552 + 16},         // no room left in it: after the chunk
-        {256 * 1024, kOwnPages},              // the end is taken, the rest too small
-        {kArea - kAtEnd - kSmallZone - 65568 - 16, kSmallZone + 65568 + 16},  // the rest, to its last byte
+        {restAfterChunk - 16 + 1, kOwnPages},  // a byte more than the rest holds
+        {restAfterChunk - 16, kSmallZone + 65568 + 16},  // the rest, to its last byte
         {0, kOwnPages},
         {1, kOwnPages},
     };
@@ -73,18 +72,6 @@ TEST_F(FreestandingHeap, PlacesEachBlockInItsZone) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
         std::memset(block, 0x5A, row.size);
     }
-}
-
-TEST_F(FreestandingHeap, ABlockAtTheEndNeedsAllOfItsSizeFree) {
-    ASSERT_EQ(Where(fs_malloc(kArea - kAtEnd - kSmallZone - 16)), kSmallZone + 16);
-    // Exactly the room left after the first block: at the end.
-    EXPECT_EQ(Where(fs_malloc(kAtEnd - 16 + 1)), kArea - kAtEnd);
-    fs_heap_reset();
-    ASSERT_EQ(Where(fs_malloc(kArea - kAtEnd - kSmallZone)), kSmallZone + 16);
-    EXPECT_EQ(Where(fs_malloc(kAtEnd)), kOwnPages);
-    // Under 256 KiB a block goes to the rest, as any other.
-    fs_heap_reset();
-    EXPECT_EQ(Where(fs_malloc(kAtEnd - 16)), kSmallZone + 16);
 }
 
 TEST_F(FreestandingHeap, FreeGivesBackOnlyTheNewestBlockAndPagesOfTheirOwn) {
@@ -102,12 +89,6 @@ TEST_F(FreestandingHeap, FreeGivesBackOnlyTheNewestBlockAndPagesOfTheirOwn) {
     EXPECT_EQ(fs_malloc(40), newer);
     fs_free(older);
     EXPECT_EQ(fs_malloc(40), newer + 64);
-    // The block at the end.
-    char* end = static_cast<char*>(fs_malloc(kAtEnd));
-    ASSERT_EQ(Where(end), kArea - kAtEnd);
-    EXPECT_EQ(Where(fs_malloc(kAtEnd)), kOwnPages);
-    fs_free(end);
-    EXPECT_EQ(fs_malloc(kAtEnd), end);
     // Pages of their own are unmapped.
     char* own = static_cast<char*>(fs_malloc(kArea));
     ASSERT_EQ(Where(own), kOwnPages);
@@ -115,18 +96,6 @@ TEST_F(FreestandingHeap, FreeGivesBackOnlyTheNewestBlockAndPagesOfTheirOwn) {
     fs_free(own);
     EXPECT_FALSE(Mapped(own));
     fs_free(nullptr);
-}
-
-// The block at the end has no header: freeing it gives back its own room
-// and nothing of the newest carved block just below it.
-TEST_F(FreestandingHeap, FreeingTheBlockAtTheEndGivesBackNothingElse) {
-    char* end = static_cast<char*>(fs_malloc(kAtEnd));
-    ASSERT_EQ(Where(end), kArea - kAtEnd);
-    ASSERT_EQ(Where(fs_malloc(kSmallZone - 16)), 16);                           // the small zone full
-    ASSERT_EQ(Where(fs_malloc(kArea - kAtEnd - kSmallZone - 32)), kSmallZone + 16);  // 16 bytes left
-    ASSERT_EQ(Where(fs_malloc(0)), kArea - kAtEnd);  // the newest: a header and no bytes, just below
-    fs_free(end);
-    EXPECT_EQ(Where(fs_malloc(0)), kArea - kAtEnd + 16);
 }
 
 // A block carved where a freed block's bytes lie is an area block all the
@@ -174,7 +143,7 @@ TEST_F(FreestandingHeap, NoMemoryLeftGivesNull) {
             setrlimit(RLIMIT_AS, &cap);  // no mapping succeeds from here on
             // A size that rounding would wrap to 0 included.
             bool good = fs_malloc(0xFFFFFFFFul) == nullptr && fs_malloc(0x7FFF0001ul) == nullptr &&
-                        fs_malloc(4096) == nullptr && fs_malloc(kAtEnd) == nullptr && kept[999] == 'k';
+                        fs_malloc(4096) == nullptr && kept[999] == 'k';
             // The small zone still has room.
             good = good && Where(fs_malloc(100)) == 16 + 1008 + 16;
             std::_Exit(good ? 0 : 1);

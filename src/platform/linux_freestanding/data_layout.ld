@@ -2,8 +2,9 @@
    page of it that a run writes costs the run a fault, so the data that a
    run leaves alone must not lie between the pages that it writes. In front
    go the fault filter's reserve stack, which only a stack overflow writes,
-   and the heap's area, of which a run writes the first page; behind them,
-   on a page of their own, the variables. Without this order the reserve
+   the signal handler's alternate stack, which only a fault writes, and the
+   heap's area, of which a run writes the first page; behind them, on a
+   page of their own, the variables. Without this order the reserve
    stack lies among the variables, and a run writes two pages more, which
    cost it 0.8 to 1.5 % (interleaved runs against the tool with it). Added
    to the default layout of the linker (INSERT); the products are compiled
@@ -14,6 +15,8 @@ SECTIONS
   .mkkonv_front (NOLOAD) :
   {
     *(.bss.FaultReserveStack)
+    . = ALIGN(4096);
+    *(.bss.AlternateSignalStack)
     . = ALIGN(4096);
     *(.bss.heapArea)
     . = ALIGN(4096);

@@ -5,19 +5,21 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ucontext.h>
 
 #include "kernel32_declarations.h"
 
+// The handler runs on a stack of its own so that a stack overflow can still
+// be reported; the filter runs there too, so it is generous. Zero-filled
+// data, whose pages only a fault writes. Outside the anonymous namespace
+// and with external linkage: the freestanding link places it by its name
+// (linux_freestanding/data_layout.ld).
+alignas(16) char AlternateSignalStack[256 * 1024];
+
 namespace {
 
 const int kFaultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
-
-// The handler runs on a stack of its own so that a stack overflow can still
-// be reported; the filter runs there too, so it is generous.
-constexpr std::size_t kAlternateStackSize = 256 * 1024;
 
 // A fault this close to the stack pointer hit the end of the stack.
 constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
@@ -172,17 +174,13 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
     DieBySignal(signal);
 }
 
-// From the heap: the freestanding build's heap hands it out of zero-filled
-// data without a system call, and its pages are touched only by a fault.
 // Called once, where the handler is installed.
 void PrepareAlternateStack() {
-    void* memory = std::malloc(kAlternateStackSize);
-    if (!memory) return;  // faults are still reported, only not a stack overflow
     stack_t stack;
-    stack.ss_sp = memory;
-    stack.ss_size = kAlternateStackSize;
+    stack.ss_sp = AlternateSignalStack;
+    stack.ss_size = sizeof AlternateSignalStack;
     stack.ss_flags = 0;
-    if (sigaltstack(&stack, nullptr) != 0) std::free(memory);
+    sigaltstack(&stack, nullptr);
 }
 
 }  // namespace
