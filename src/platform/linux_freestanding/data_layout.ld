@@ -23,3 +23,19 @@ SECTIONS
   }
 }
 INSERT BEFORE .bss;
+
+/* Each array is placed by the name of its section, which follows its own
+   name: renamed, it would drop out of .mkkonv_front, back among the
+   variables, and only the run's page count would show it. Here the link
+   fails instead: a name that no object defines any more is an undefined
+   symbol, and one whose section missed its line lies outside. The names
+   are the arrays' own, which have external linkage for that reason, so
+   the checks add no symbol to the binary. */
+ASSERT(FaultReserveStack >= ADDR(.mkkonv_front)
+       && FaultReserveStack < ADDR(.mkkonv_front) + SIZEOF(.mkkonv_front),
+       "FaultReserveStack lies outside .mkkonv_front")
+ASSERT(AlternateSignalStack >= ADDR(.mkkonv_front)
+       && AlternateSignalStack < ADDR(.mkkonv_front) + SIZEOF(.mkkonv_front),
+       "AlternateSignalStack lies outside .mkkonv_front")
+ASSERT(heapArea >= ADDR(.mkkonv_front) && heapArea < ADDR(.mkkonv_front) + SIZEOF(.mkkonv_front),
+       "heapArea lies outside .mkkonv_front")

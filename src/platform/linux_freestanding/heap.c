@@ -30,8 +30,9 @@ typedef struct {
     unsigned long mapped; /* the length of its own pages, 0 when carved */
 } __attribute__((aligned(HeaderSize))) BlockHeader;
 
-/* The linker places it by its name (data_layout.ld). */
-static char heapArea[AreaSize] __attribute__((aligned(PageSize)));
+/* With external linkage: the linker places it by its name and checks that
+   it did (data_layout.ld). */
+char heapArea[AreaSize] __attribute__((aligned(PageSize)));
 static unsigned long smallUsed; /* bytes carved from the small zone */
 static unsigned long restUsed;  /* bytes carved after the small zone */
 static BlockHeader* newest;     /* the newest carved block, until it is freed */
