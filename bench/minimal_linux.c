@@ -25,6 +25,7 @@ static long Call3(long number, long a, long b, long c) {
 
 #ifdef MINIMAL_LIKE_TOOL
 
+#define SYS_readlink 85
 #define SYS_exit_group 252
 #define SYS_flock 143
 #define SYS_rt_sigaction 174
@@ -84,6 +85,10 @@ static void LikeTheToolBeforeOutput(void) {
     struct KernelSigaction action = {OnSignal, 0x4 | 0x08000000 | 0x04000000, Restorer, {faults, 0}};
     const int signals[5] = {8, 11, 7, 4, 5};
     for (int i = 0; i < 5; ++i) Call4(SYS_rt_sigaction, signals[i], (long)&action, 0, 8);
+    /* The program's path, into a buffer on the stack one byte short of its
+       256, as the tool's argument list reads it */
+    char path[256];
+    Call3(SYS_readlink, (long)"/proc/self/exe", (long)path, sizeof path - 1);
 }
 
 /* Room for the kernel's struct stat64 (96 bytes on i386) on the page of
