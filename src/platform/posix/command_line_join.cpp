@@ -72,9 +72,12 @@ void RecordArguments(int argc, char** argv) {
 }  // namespace platform
 
 LPSTR WINAPI GetCommandLineA() {
-    if (joinedLine == nullptr && recordedArguments != nullptr)
-        joinedLine = platform::JoinCommandLine(recordedCount, recordedArguments);
-    // Without recorded arguments, or without memory to join them, the tool
-    // still gets a valid string to split.
-    return joinedLine != nullptr ? joinedLine : emptyLine;
+    // Before any arguments are recorded there is no command line to give:
+    // the empty line, a valid string to split.
+    if (recordedArguments == nullptr) return emptyLine;
+    if (joinedLine == nullptr) joinedLine = platform::JoinCommandLine(recordedCount, recordedArguments);
+    // Null when there was no memory to join them (a later call tries
+    // again): the caller must not take a line that could not be built for
+    // an empty one, which would be a run without arguments.
+    return joinedLine;
 }
