@@ -110,10 +110,10 @@ TEST_F(FaultFilterTest, AccessViolationTellsReadFromWriteAndTheAddress) {
     ProbeReadFromLowAddress();
     EXPECT_EQ(seen.record.NumberParameters, 2u);
     EXPECT_EQ(seen.record.ExceptionInformation[0], 0u);
-    EXPECT_EQ(seen.record.ExceptionInformation[1], kProbeLowAddress);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], ProbeLowAddress);
     ProbeWriteToLowAddress();
     EXPECT_EQ(seen.record.ExceptionInformation[0], 1u);
-    EXPECT_EQ(seen.record.ExceptionInformation[1], kProbeLowAddress);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], ProbeLowAddress);
     // A general protection fault names no address: Windows gives all ones.
     ProbePrivilegedInstruction();
     EXPECT_EQ(seen.record.NumberParameters, 2u);

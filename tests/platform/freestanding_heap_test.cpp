@@ -22,19 +22,19 @@ char* fs_heap_area(void);
 
 namespace {
 
-constexpr long kArea = 256 * 1024;
-constexpr long kSmallZone = 2 * 1024;
-constexpr long kOwnPages = -1;  // not in the area: pages of its own
+constexpr long AreaSize = 256 * 1024;
+constexpr long SmallZoneSize = 2 * 1024;
+constexpr long OwnPages = -1;  // not in the area: pages of its own
 
 class FreestandingHeap : public ::testing::Test {
 protected:
     void SetUp() override { fs_heap_reset(); }
     void TearDown() override { fs_heap_reset(); }
 
-    // Where a block lies: its offset in the area, or kOwnPages.
+    // Where a block lies: its offset in the area, or OwnPages.
     static long Where(const void* block) {
         const long offset = static_cast<const char*>(block) - fs_heap_area();
-        return offset >= 0 && offset < kArea ? offset : kOwnPages;
+        return offset >= 0 && offset < AreaSize ? offset : OwnPages;
     }
 };
 
@@ -48,21 +48,21 @@ bool Mapped(const void* block) {
 // each with the offset it must get: 16 bytes of header, sizes rounded to
 // 16, the small zone first, then the rest of the area.
 TEST_F(FreestandingHeap, PlacesEachBlockInItsZone) {
-    constexpr long restAfterChunk = kArea - kSmallZone - 65568;  // once the chunk and a block of 0 are carved
+    constexpr long restAfterChunk = AreaSize - SmallZoneSize - 65568;  // once the chunk and a block of 0 are carved
     const struct {
         unsigned long size;
         long offset;
     } rows[] = {
-        {65536, kSmallZone + 16},             // the memory manager's chunk: after the small zone
+        {65536, SmallZoneSize + 16},             // the memory manager's chunk: after the small zone
         {36, 16},                             // small blocks from the start
         {1, 64 + 16},                         // 36 took 48 and the header
         {0, 96 + 16},                         // 1 took 16, 0 takes none
-        {kSmallZone - 112 - 16, 112 + 16},    // to the small zone's last byte
-        {0, kSmallZone + 65552 + 16},         // no room left in it: after the chunk
-        {restAfterChunk - 16 + 1, kOwnPages},  // a byte more than the rest holds
-        {restAfterChunk - 16, kSmallZone + 65568 + 16},  // the rest, to its last byte
-        {0, kOwnPages},
-        {1, kOwnPages},
+        {SmallZoneSize - 112 - 16, 112 + 16},    // to the small zone's last byte
+        {0, SmallZoneSize + 65552 + 16},         // no room left in it: after the chunk
+        {restAfterChunk - 16 + 1, OwnPages},  // a byte more than the rest holds
+        {restAfterChunk - 16, SmallZoneSize + 65568 + 16},  // the rest, to its last byte
+        {0, OwnPages},
+        {1, OwnPages},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.size);
@@ -90,9 +90,9 @@ TEST_F(FreestandingHeap, FreeGivesBackOnlyTheNewestBlockAndPagesOfTheirOwn) {
     fs_free(older);
     EXPECT_EQ(fs_malloc(40), newer + 64);
     // Pages of their own are unmapped.
-    char* own = static_cast<char*>(fs_malloc(kArea));
-    ASSERT_EQ(Where(own), kOwnPages);
-    own[kArea - 1] = 1;
+    char* own = static_cast<char*>(fs_malloc(AreaSize));
+    ASSERT_EQ(Where(own), OwnPages);
+    own[AreaSize - 1] = 1;
     fs_free(own);
     EXPECT_FALSE(Mapped(own));
     fs_free(nullptr);
@@ -114,8 +114,8 @@ TEST_F(FreestandingHeap, ABlockCarvedOverFreedBytesIsStillAnAreaBlock) {
 // Pages of their own are the process's alone: a child's writes to them do
 // not reach its parent's.
 TEST_F(FreestandingHeap, PagesOfTheirOwnAreNotShared) {
-    char* own = static_cast<char*>(fs_malloc(kArea));
-    ASSERT_EQ(Where(own), kOwnPages);
+    char* own = static_cast<char*>(fs_malloc(AreaSize));
+    ASSERT_EQ(Where(own), OwnPages);
     own[0] = 'p';
     const pid_t child = fork();
     if (child == 0) {
@@ -136,7 +136,7 @@ TEST_F(FreestandingHeap, NoMemoryLeftGivesNull) {
         {
             char* kept = static_cast<char*>(fs_malloc(1000));
             std::memset(kept, 'k', 1000);
-            fs_malloc(kArea - kSmallZone - 16);  // the rest is taken
+            fs_malloc(AreaSize - SmallZoneSize - 16);  // the rest is taken
             rlimit cap;
             getrlimit(RLIMIT_AS, &cap);
             cap.rlim_cur = 0;
