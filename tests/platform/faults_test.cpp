@@ -284,17 +284,17 @@ TEST(FaultFilter, ReturnsThePreviousFilterAndNullRestoresTheDefault) {
     EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeWriteToLowAddress), ::testing::KilledBySignal(SIGSEGV), "");
 }
 
-// The handler and its stack are set up with the first filter only: a later
-// filter, and taking a filter off, make no system call. Then a fault
-// reaches the newest filter. In a process of its own, which the first call
-// of either kind would end.
+// The handler is installed with the first filter only: a later filter,
+// and taking a filter off, install nothing, and a fault reaches the newest
+// filter. In a process of its own, which the first sigaction would end
+// (the sanitizers' run-time asks for the alternate stack in a handler, so
+// only the dispositions are watched).
 TEST(FaultFilter, OnlyTheFirstFilterInstallsTheHandler) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             SetUnhandledExceptionFilter(SearchingFilter);
-            if (!platform_test::FilterSystemCalls({SYS_sigaltstack, SYS_rt_sigaction, SYS_sigaction},
-                                                  SECCOMP_RET_KILL_PROCESS))
+            if (!platform_test::FilterSystemCalls({SYS_rt_sigaction, SYS_sigaction}, SECCOMP_RET_KILL_PROCESS))
                 _exit(2);
             SetUnhandledExceptionFilter(nullptr);
             SetUnhandledExceptionFilter(ExitingFilter);
