@@ -25,6 +25,7 @@ static long Call3(long number, long a, long b, long c) {
 
 #ifdef MINIMAL_LIKE_TOOL
 
+#define SYS_readlink 85
 #define SYS_exit_group 252
 #define SYS_flock 143
 #define SYS_rt_sigaction 174
@@ -33,11 +34,21 @@ static long Call3(long number, long a, long b, long c) {
 #define SYS_ftruncate64 194
 #define SYS_fstat64 197
 
-enum { PageSize = 4096, AlternateStackSize = 256 * 1024, WrittenPages = 2 };
+enum {
+    PageSize = 4096,
+    ReserveStackSize = 64 * 1024,
+    AlternateStackSize = 256 * 1024,
+    HeapAreaSize = 256 * 1024,
+};
 
-/* As large as the tool's zero-filled data: the reserve stack, the
-   variables, the heap's area with the alternate signal stack at its end. */
-__attribute__((used, aligned(4096))) static char zeroFilled[64 * 1024 + 4096 + 512 * 1024];
+/* The tool's zero-filled data in its order: the fault filter's reserve
+   stack, the alternate signal stack, the heap's area, a page of variables.
+   A run writes the heap's first page and the page of the variables. */
+__attribute__((used, aligned(4096))) static char
+    zeroFilled[ReserveStackSize + AlternateStackSize + HeapAreaSize + PageSize];
+static char* const alternateStack = zeroFilled + ReserveStackSize;
+static char* const heapArea = zeroFilled + ReserveStackSize + AlternateStackSize;
+static char* const variables = zeroFilled + ReserveStackSize + AlternateStackSize + HeapAreaSize;
 
 static long Call4(long number, long a, long b, long c, long d) {
     long result;
@@ -57,7 +68,8 @@ struct KernelSigaction {
 };
 
 static void LikeTheToolBeforeOutput(void) {
-    for (int page = 0; page < WrittenPages; ++page) ((volatile char*)zeroFilled)[64 * 1024 + page * PageSize] = 1;
+    *(volatile char*)heapArea = 1;
+    *(volatile char*)variables = 1;
     /* SIGPIPE and SIGXFSZ blocked */
     unsigned long quiet[2] = {(1ul << 12) | (1ul << 24), 0};
     Call4(SYS_rt_sigprocmask, 0, (long)quiet, 0, 8);
@@ -65,7 +77,7 @@ static void LikeTheToolBeforeOutput(void) {
         void* base;
         int flags;
         unsigned long size;
-    } stack = {zeroFilled + sizeof zeroFilled - AlternateStackSize, 0, AlternateStackSize};
+    } stack = {alternateStack, 0, AlternateStackSize};
     Call3(SYS_sigaltstack, (long)&stack, 0, 0);
     /* SA_SIGINFO | SA_ONSTACK | SA_RESTORER; the five fault signals
        masked (bit n - 1 for signal n) */
@@ -73,10 +85,16 @@ static void LikeTheToolBeforeOutput(void) {
     struct KernelSigaction action = {OnSignal, 0x4 | 0x08000000 | 0x04000000, Restorer, {faults, 0}};
     const int signals[5] = {8, 11, 7, 4, 5};
     for (int i = 0; i < 5; ++i) Call4(SYS_rt_sigaction, signals[i], (long)&action, 0, 8);
+    /* The program's path, into a buffer on the stack one byte short of its
+       256, as the tool's argument list reads it */
+    char path[256];
+    Call3(SYS_readlink, (long)"/proc/self/exe", (long)path, sizeof path - 1);
 }
 
-/* Room for the kernel's struct stat64 (96 bytes on i386). */
-static long statBuffer[32];
+/* Room for the kernel's struct stat64 (96 bytes on i386) on the page of
+   the variables, which the run writes anyway (the tool's lies on its
+   stack): an array of its own would be a third written page. */
+static long* const statBuffer = (long*)(variables + 64);
 
 /* O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_LARGEFILE, then the lock,
    the truncation and the file type that the open asks for. */

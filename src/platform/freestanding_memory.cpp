@@ -1,35 +1,17 @@
-// The memory routines that the compiler and the platform layer call for
-// block copies, fills and comparisons, for the builds that link no C
+// memcpy, memmove, memset and memcmp, for the builds that link no C
 // library: the Windows build, and the Linux build without the C library.
+// The compiler emits calls to these four in a freestanding program (for the
+// copy of a structure or the zeroing of an array, say) wherever it sees
+// fit, so each is here even where no source calls it by name. Plain byte
+// loops: every block the tool copies or fills is 256 bytes or fewer.
 #include <cstddef>
-#include <cstdint>
-
-namespace {
-
-// Four bytes at any address: the x86 reads and writes them unaligned, and
-// the type may alias anything, as the bytes of a copy do.
-using Word = std::uint32_t __attribute__((may_alias, aligned(1)));
-
-}  // namespace
 
 extern "C" {
 
-// A word at a time: the copies of a run (buffers, the channels, short
-// texts, argument texts) are blocks of a few to hundreds of bytes. The
-// last word of a block of four bytes or more ends at its last byte and may
-// overlap the word before, which is the same bytes copied twice; only a
-// block of fewer than four goes byte by byte.
 void* memcpy(void* destination, const void* source, std::size_t count) {
     auto* d = static_cast<unsigned char*>(destination);
     const auto* s = static_cast<const unsigned char*>(source);
-    if (count < sizeof(Word)) {
-        while (count-- > 0) *d++ = *s++;
-        return destination;
-    }
-    const std::uint32_t last = *reinterpret_cast<const Word*>(s + count - sizeof(Word));
-    for (; count > sizeof(Word); count -= sizeof(Word), d += sizeof(Word), s += sizeof(Word))
-        *reinterpret_cast<Word*>(d) = *reinterpret_cast<const Word*>(s);
-    *reinterpret_cast<Word*>(d + count - sizeof(Word)) = last;
+    while (count-- > 0) *d++ = *s++;
     return destination;
 }
 
@@ -46,9 +28,6 @@ void* memmove(void* destination, const void* source, std::size_t count) {
 
 void* memset(void* destination, int value, std::size_t count) {
     auto* d = static_cast<unsigned char*>(destination);
-    const std::uint32_t pattern = 0x01010101u * static_cast<unsigned char>(value);
-    for (; count >= sizeof(Word); count -= sizeof(Word), d += sizeof(Word))
-        *reinterpret_cast<Word*>(d) = pattern;
     while (count-- > 0) *d++ = static_cast<unsigned char>(value);
     return destination;
 }

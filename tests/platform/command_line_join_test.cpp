@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <string>
 #include <vector>
@@ -129,9 +130,10 @@ TEST_F(CommandLineTest, WithoutRecordedArgumentsTheLineIsEmpty) {
     EXPECT_STREQ(GetCommandLineA(), "");
 }
 
-// In a child process, whose address space is capped once the arguments
-// are laid out: no line at all, which the run-time takes for running out of
-// memory, never the empty line of a command without arguments.
+// Arguments that cannot be joined give no line at all, never the empty
+// line of a run without arguments; once there is memory again, the next
+// call joins them. In a child process, whose address space is capped once
+// the arguments are laid out.
 TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator ends the process where malloc would fail";
@@ -141,11 +143,15 @@ TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
             LaidOut laid({"mkkonv", std::string(16 << 20, 'a')});
             rlimit cap;
             getrlimit(RLIMIT_AS, &cap);
+            const rlim_t uncapped = cap.rlim_cur;
             cap.rlim_cur = 0;
             setrlimit(RLIMIT_AS, &cap);  // no mapping succeeds from here on
             PlatformStart(2, laid.pointers.data());
+            const bool none = GetCommandLineA() == nullptr;
+            cap.rlim_cur = uncapped;
+            setrlimit(RLIMIT_AS, &cap);
             LPSTR line = GetCommandLineA();
-            std::_Exit(line == nullptr ? 0 : 1);
+            std::_Exit(none && line != nullptr && std::strlen(line) == 7 + (16 << 20) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -78,8 +78,8 @@ ContextProbeFault:
 
 namespace {
 
-constexpr std::uint32_t kCarry = 0x1;
-constexpr std::uint32_t kFlagsCompared = 0x8D5;  // CF PF AF ZF SF OF
+constexpr std::uint32_t Carry = 0x1;
+constexpr std::uint32_t FlagsCompared = 0x8D5;  // CF PF AF ZF SF OF
 
 std::uint32_t Selector(int which) {
     std::uint16_t value = 0;
@@ -114,7 +114,7 @@ LONG WINAPI SettingFilter(EXCEPTION_POINTERS* pointers) {
         c->Edi = 0xA6A6A6A6;
         c->Ebp = 0xA7A7A7A7;
         c->Esp -= 64;
-        c->EFlags = (c->EFlags & ~kCarry) | 0x40;
+        c->EFlags = (c->EFlags & ~Carry) | 0x40;
         c->SegEs = 0;
         c->SegFs = 0;
         c->SegGs = c->SegDs;
@@ -145,7 +145,7 @@ TEST_F(FaultContext, TheFilterSeesEveryRegisterOfTheFault) {
     EXPECT_EQ(seen.Ebp, 0x77777777u);
     EXPECT_EQ(seen.Esp, contextSavedEsp);
     EXPECT_EQ(seen.Eip, reinterpret_cast<std::uintptr_t>(&ContextProbeFault));
-    EXPECT_EQ(seen.EFlags & kCarry, kCarry);
+    EXPECT_EQ(seen.EFlags & Carry, Carry);
     EXPECT_EQ(seen.SegDs, Selector(0));
     EXPECT_EQ(seen.SegCs, Selector(1));
     EXPECT_EQ(seen.SegSs, Selector(2));
@@ -167,7 +167,7 @@ TEST_F(FaultContext, ResumingWithoutChangesKeepsEveryRegister) {
     EXPECT_EQ(contextAfter.edi, 0x66666666u);
     EXPECT_EQ(contextAfter.ebp, 0x77777777u);
     EXPECT_EQ(contextAfter.esp, contextSavedEsp);
-    EXPECT_EQ(contextAfter.eflags & kFlagsCompared, seen.EFlags & kFlagsCompared);
+    EXPECT_EQ(contextAfter.eflags & FlagsCompared, seen.EFlags & FlagsCompared);
     EXPECT_EQ(contextAfter.gs & 0xFFFF, contextSavedGs & 0xFFFF);
     EXPECT_EQ(contextAfter.fs & 0xFFFF, Selector(0));
 }
@@ -183,7 +183,7 @@ TEST_F(FaultContext, ResumesWithTheRegistersTheFilterLeft) {
     EXPECT_EQ(contextAfter.edi, 0xA6A6A6A6u);
     EXPECT_EQ(contextAfter.ebp, 0xA7A7A7A7u);
     EXPECT_EQ(contextAfter.esp, contextSavedEsp - 64);
-    EXPECT_EQ(contextAfter.eflags & kFlagsCompared, (seen.EFlags & kFlagsCompared & ~kCarry) | 0x40);
+    EXPECT_EQ(contextAfter.eflags & FlagsCompared, (seen.EFlags & FlagsCompared & ~Carry) | 0x40);
     EXPECT_EQ(contextAfter.es & 0xFFFF, 0u);
     EXPECT_EQ(contextAfter.fs & 0xFFFF, 0u);
     EXPECT_EQ(contextAfter.gs & 0xFFFF, Selector(0));

@@ -38,4 +38,4 @@ extern std::uint32_t probeAddress;
 }
 
 // The address a low-address probe touches.
-constexpr std::uint32_t kProbeLowAddress = 0x10;
+constexpr std::uint32_t ProbeLowAddress = 0x10;

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <iterator>
 #include <sys/mman.h>
+#include <linux/seccomp.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "fault_probes.h"
-#include "malloc_hook.h"
+#include "system_call_filter.h"
 #include "platform/kernel32.h"
 
 namespace {
@@ -38,6 +40,11 @@ LONG WINAPI ResumingFilter(EXCEPTION_POINTERS* pointers) {
 
 LONG WINAPI SearchingFilter(EXCEPTION_POINTERS*) {
     return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Ends the process with 7 for an access violation, 8 for anything else.
+LONG WINAPI ExitingFilter(EXCEPTION_POINTERS* pointers) {
+    _exit(pointers->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? 7 : 8);
 }
 
 std::uint32_t StackSegment() {
@@ -103,10 +110,10 @@ TEST_F(FaultFilterTest, AccessViolationTellsReadFromWriteAndTheAddress) {
     ProbeReadFromLowAddress();
     EXPECT_EQ(seen.record.NumberParameters, 2u);
     EXPECT_EQ(seen.record.ExceptionInformation[0], 0u);
-    EXPECT_EQ(seen.record.ExceptionInformation[1], kProbeLowAddress);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], ProbeLowAddress);
     ProbeWriteToLowAddress();
     EXPECT_EQ(seen.record.ExceptionInformation[0], 1u);
-    EXPECT_EQ(seen.record.ExceptionInformation[1], kProbeLowAddress);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], ProbeLowAddress);
     // A general protection fault names no address: Windows gives all ones.
     ProbePrivilegedInstruction();
     EXPECT_EQ(seen.record.NumberParameters, 2u);
@@ -154,25 +161,6 @@ TEST(SetUnhandledExceptionFilter, TakingOffAFilterBeforeAnyWasSetInstallsNoHandl
             _exit(now.sa_handler == SIG_DFL ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-// Without memory for the handler's own stack, when the first filter is set,
-// a fault still reaches the filter, on the faulting thread's stack. In a
-// process of its own, since the handler stays once installed.
-LONG WINAPI ExitingFilter(EXCEPTION_POINTERS* pointers) {
-    _exit(pointers->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? 7 : 8);
-}
-
-TEST(SetUnhandledExceptionFilter, WithoutMemoryForItsStackTheHandlerStillReports) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            platform_test::FailMalloc(true);
-            SetUnhandledExceptionFilter(ExitingFilter);
-            platform_test::FailMalloc(false);
-            ProbeWriteToLowAddress();
-        },
-        ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(FaultFilterTest, ReadingPastTheEndOfAMappedFileIsAnInPageError) {
@@ -288,16 +276,32 @@ TEST(FaultFilter, DeclinedOrNoFaultEndsTheProcessByTheSignal) {
 
 TEST(FaultFilter, ReturnsThePreviousFilterAndNullRestoresTheDefault) {
     EXPECT_EQ(SetUnhandledExceptionFilter(ResumingFilter), nullptr);
-    // The handler and its own stack are there once: the next filter takes
-    // no memory.
-    const long blocks = platform_test::LiveMallocBlocks();
     EXPECT_EQ(SetUnhandledExceptionFilter(SearchingFilter), &ResumingFilter);
-    EXPECT_EQ(platform_test::LiveMallocBlocks(), blocks);
     EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), &SearchingFilter);
     // Without a filter a fault ends the process by its signal, as if no
     // handler had ever been installed.
     EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeBreakpoint), ::testing::KilledBySignal(SIGTRAP), "");
     EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeWriteToLowAddress), ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+// The handler is installed with the first filter only: a later filter,
+// and taking a filter off, install nothing, and a fault reaches the newest
+// filter. In a process of its own, which the first sigaction would end
+// (the sanitizers' run-time asks for the alternate stack in a handler, so
+// only the dispositions are watched).
+TEST(FaultFilter, OnlyTheFirstFilterInstallsTheHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SetUnhandledExceptionFilter(SearchingFilter);
+            if (!platform_test::FilterSystemCalls({SYS_rt_sigaction, SYS_sigaction}, SECCOMP_RET_KILL_PROCESS))
+                _exit(2);
+            SetUnhandledExceptionFilter(nullptr);
+            SetUnhandledExceptionFilter(ExitingFilter);
+            ProbeWriteToLowAddress();
+            _exit(3);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

@@ -25,9 +25,7 @@ void* fs_memmove(void* to, const void* from, unsigned long count);
 void* fs_memset(void* to, int value, unsigned long count);
 int fs_memcmp(const void* a, const void* b, unsigned long count);
 unsigned long fs_strlen(const char* text);
-char* fs_strrchr(const char* text, int wanted);
 char* fs_stpcpy(char* to, const char* from);
-char* fs_strcpy(char* to, const char* from);
 int* fs_errno_location(void);
 char* fs_getenv(const char* name);
 char** fs_environment;
@@ -53,7 +51,7 @@ TEST(FreestandingFunctions, MemoryRoutines) {
     const std::string samples[] = {"", "a", "ab", "hello world", std::string(300, 'z') + "end"};
     for (const std::string& s : samples) {
         SCOPED_TRACE(s.size());
-        // Around the word size, and the whole sample from an odd address.
+        // Blocks of none to a few bytes, and the whole sample to an odd address.
         for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
                                   std::size_t{5}, std::size_t{8}, std::size_t{11}, s.size()}) {
             if (count > s.size()) continue;
@@ -103,21 +101,14 @@ TEST(FreestandingFunctions, ComparisonsGiveTheSignOfTheFirstDifference) {
 
 TEST(FreestandingFunctions, TextRoutines) {
     const char* texts[] = {"", "a", "abcabc", "path/to\\file.bat", "\x80\xff"};
-    const int wanted[] = {0, 'a', 'c', '/', '\\', 'z', 0x80, 0xff, 0x100 + 'a', -1};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         EXPECT_EQ(fs_strlen(text), std::strlen(text));
-        for (int w : wanted) {
-            EXPECT_EQ(fs_strrchr(text, w), std::strrchr(text, w)) << w;
-        }
         char ours[32] = {}, theirs[32] = {};
         std::memset(ours, '#', sizeof ours - 1);
         std::memset(theirs, '#', sizeof theirs - 1);
         EXPECT_EQ(fs_stpcpy(ours, text), ours + std::strlen(text));
         stpcpy(theirs, text);
-        EXPECT_EQ(std::string(ours, sizeof ours), std::string(theirs, sizeof theirs));
-        EXPECT_EQ(fs_strcpy(ours + 1, text), ours + 1);
-        std::strcpy(theirs + 1, text);
         EXPECT_EQ(std::string(ours, sizeof ours), std::string(theirs, sizeof theirs));
     }
 }

@@ -6,7 +6,6 @@
 void fs_heap_reset(void) {
     smallUsed = 0;
     restUsed = 0;
-    endSize = 0;
     newest = 0;
 }
 

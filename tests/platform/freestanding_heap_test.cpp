@@ -1,7 +1,7 @@
-// The freestanding build's malloc, free and realloc, compiled for the tests
-// with the prefix fs_ (see CMakeLists.txt) and started from an empty area
-// in every case: where blocks lie, which room a free gives back, what
-// realloc keeps, and what happens when no memory is left.
+// The freestanding build's malloc and free, compiled for the tests with the
+// prefix fs_ (see CMakeLists.txt) and started from an empty area in every
+// case: where blocks lie, which room a free gives back, and what happens
+// when no memory is left.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -12,32 +12,29 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 extern "C" {
 void* fs_malloc(unsigned long size);
 void fs_free(void* block);
-void* fs_realloc(void* block, unsigned long size);
 void fs_heap_reset(void);
 char* fs_heap_area(void);
 }
 
 namespace {
 
-constexpr long kArea = 512 * 1024;
-constexpr long kSmallZone = 2 * 1024;
-constexpr long kAtEnd = 256 * 1024;
-constexpr long kOwnPages = -1;  // not in the area: pages of its own
+constexpr long AreaSize = 256 * 1024;
+constexpr long SmallZoneSize = 2 * 1024;
+constexpr long OwnPages = -1;  // not in the area: pages of its own
 
 class FreestandingHeap : public ::testing::Test {
 protected:
     void SetUp() override { fs_heap_reset(); }
     void TearDown() override { fs_heap_reset(); }
 
-    // Where a block lies: its offset in the area, or kOwnPages.
+    // Where a block lies: its offset in the area, or OwnPages.
     static long Where(const void* block) {
         const long offset = static_cast<const char*>(block) - fs_heap_area();
-        return offset >= 0 && offset < kArea ? offset : kOwnPages;
+        return offset >= 0 && offset < AreaSize ? offset : OwnPages;
     }
 };
 
@@ -49,23 +46,23 @@ bool Mapped(const void* block) {
 
 // The conversion run's requests and the ones that cross each boundary,
 // each with the offset it must get: 16 bytes of header, sizes rounded to
-// 16, the small zone first, a block of 256 KiB or more at the end.
+// 16, the small zone first, then the rest of the area.
 TEST_F(FreestandingHeap, PlacesEachBlockInItsZone) {
+    constexpr long restAfterChunk = AreaSize - SmallZoneSize - 65568;  // once the chunk and a block of 0 are carved
     const struct {
         unsigned long size;
         long offset;
     } rows[] = {
-        {256 * 1024, kArea - kAtEnd},         // the alternate stack: at the end, no header
-        {65536, kSmallZone + 16},             // the memory manager's chunk: after the small zone
+        {65536, SmallZoneSize + 16},             // the memory manager's chunk: after the small zone
         {36, 16},                             // small blocks from the start
         {1, 64 + 16},                         // 36 took 48 and the header
         {0, 96 + 16},                         // 1 took 16, 0 takes none
-        {kSmallZone - 112 - 16, 112 + 16},    // to the small zone's last byte
-        {0, kSmallZone + 65552 + 16},         // no room left in it: after the chunk
-        {256 * 1024, kOwnPages},              // the end is taken, the rest too small
-        {kArea - kAtEnd - kSmallZone - 65568 - 16, kSmallZone + 65568 + 16},  // the rest, to its last byte
-        {0, kOwnPages},
-        {1, kOwnPages},
+        {SmallZoneSize - 112 - 16, 112 + 16},    // to the small zone's last byte
+        {0, SmallZoneSize + 65552 + 16},         // no room left in it: after the chunk
+        {restAfterChunk - 16 + 1, OwnPages},  // a byte more than the rest holds
+        {restAfterChunk - 16, SmallZoneSize + 65568 + 16},  // the rest, to its last byte
+        {0, OwnPages},
+        {1, OwnPages},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.size);
@@ -75,18 +72,6 @@ TEST_F(FreestandingHeap, PlacesEachBlockInItsZone) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
         std::memset(block, 0x5A, row.size);
     }
-}
-
-TEST_F(FreestandingHeap, ABlockAtTheEndNeedsAllOfItsSizeFree) {
-    ASSERT_EQ(Where(fs_malloc(kArea - kAtEnd - kSmallZone - 16)), kSmallZone + 16);
-    // Exactly the room left after the first block: at the end.
-    EXPECT_EQ(Where(fs_malloc(kAtEnd - 16 + 1)), kArea - kAtEnd);
-    fs_heap_reset();
-    ASSERT_EQ(Where(fs_malloc(kArea - kAtEnd - kSmallZone)), kSmallZone + 16);
-    EXPECT_EQ(Where(fs_malloc(kAtEnd)), kOwnPages);
-    // Under 256 KiB a block goes to the rest, as any other.
-    fs_heap_reset();
-    EXPECT_EQ(Where(fs_malloc(kAtEnd - 16)), kSmallZone + 16);
 }
 
 TEST_F(FreestandingHeap, FreeGivesBackOnlyTheNewestBlockAndPagesOfTheirOwn) {
@@ -104,31 +89,13 @@ TEST_F(FreestandingHeap, FreeGivesBackOnlyTheNewestBlockAndPagesOfTheirOwn) {
     EXPECT_EQ(fs_malloc(40), newer);
     fs_free(older);
     EXPECT_EQ(fs_malloc(40), newer + 64);
-    // The block at the end.
-    char* end = static_cast<char*>(fs_malloc(kAtEnd));
-    ASSERT_EQ(Where(end), kArea - kAtEnd);
-    EXPECT_EQ(Where(fs_malloc(kAtEnd)), kOwnPages);
-    fs_free(end);
-    EXPECT_EQ(fs_malloc(kAtEnd), end);
     // Pages of their own are unmapped.
-    char* own = static_cast<char*>(fs_malloc(kArea));
-    ASSERT_EQ(Where(own), kOwnPages);
-    own[kArea - 1] = 1;
+    char* own = static_cast<char*>(fs_malloc(AreaSize));
+    ASSERT_EQ(Where(own), OwnPages);
+    own[AreaSize - 1] = 1;
     fs_free(own);
     EXPECT_FALSE(Mapped(own));
     fs_free(nullptr);
-}
-
-// The block at the end has no header: freeing it gives back its own room
-// and nothing of the newest carved block just below it.
-TEST_F(FreestandingHeap, FreeingTheBlockAtTheEndGivesBackNothingElse) {
-    char* end = static_cast<char*>(fs_malloc(kAtEnd));
-    ASSERT_EQ(Where(end), kArea - kAtEnd);
-    ASSERT_EQ(Where(fs_malloc(kSmallZone - 16)), 16);                           // the small zone full
-    ASSERT_EQ(Where(fs_malloc(kArea - kAtEnd - kSmallZone - 32)), kSmallZone + 16);  // 16 bytes left
-    ASSERT_EQ(Where(fs_malloc(0)), kArea - kAtEnd);  // the newest: a header and no bytes, just below
-    fs_free(end);
-    EXPECT_EQ(Where(fs_malloc(0)), kArea - kAtEnd + 16);
 }
 
 // A block carved where a freed block's bytes lie is an area block all the
@@ -147,8 +114,8 @@ TEST_F(FreestandingHeap, ABlockCarvedOverFreedBytesIsStillAnAreaBlock) {
 // Pages of their own are the process's alone: a child's writes to them do
 // not reach its parent's.
 TEST_F(FreestandingHeap, PagesOfTheirOwnAreNotShared) {
-    char* own = static_cast<char*>(fs_malloc(kArea));
-    ASSERT_EQ(Where(own), kOwnPages);
+    char* own = static_cast<char*>(fs_malloc(AreaSize));
+    ASSERT_EQ(Where(own), OwnPages);
     own[0] = 'p';
     const pid_t child = fork();
     if (child == 0) {
@@ -161,65 +128,22 @@ TEST_F(FreestandingHeap, PagesOfTheirOwnAreNotShared) {
     fs_free(own);
 }
 
-TEST_F(FreestandingHeap, ReallocKeepsTheContentWhereverTheBlockMoves) {
-    const struct {
-        const char* what;
-        unsigned long from, to;
-        long fromOffset, toOffset;
-    } rows[] = {
-        {"within its rounded size", 20, 32, 16, 16},
-        {"from the small zone to the rest", 100, 3000, 16, kSmallZone + 16},
-        {"from the rest to the end", 3000, 300000, kSmallZone + 16, kArea - 300000},
-        {"from the end to pages of its own", kAtEnd, kAtEnd + 1, kArea - kAtEnd, kOwnPages},
-        {"from pages of their own to more", kArea, 2 * kArea, kOwnPages, kOwnPages},
-        {"smaller", 3000, 10, kSmallZone + 16, kSmallZone + 16},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        fs_heap_reset();
-        std::string content(row.from, '\0');
-        for (unsigned long i = 0; i < row.from; ++i) content[i] = static_cast<char>('a' + i % 23);
-        char* block = static_cast<char*>(fs_malloc(row.from));
-        ASSERT_EQ(Where(block), row.fromOffset);
-        std::memcpy(block, content.data(), row.from);
-        char* grown = static_cast<char*>(fs_realloc(block, row.to));
-        ASSERT_NE(grown, nullptr);
-        // A block that moved gives its room back (checked before anything
-        // else can map the pages again).
-        if (grown != block && row.fromOffset == kOwnPages) {
-            EXPECT_FALSE(Mapped(block));
-        }
-        if (grown != block && row.fromOffset == kArea - kAtEnd) {
-            EXPECT_EQ(fs_malloc(kAtEnd), block);
-        }
-        EXPECT_EQ(Where(grown), row.toOffset);
-        const unsigned long kept = std::min(row.from, row.to);
-        EXPECT_EQ(std::string(grown, kept), content.substr(0, kept));
-        std::memset(grown, 0, row.to);
-        fs_free(grown);
-    }
-    fs_heap_reset();
-    void* fresh = fs_realloc(nullptr, 64);
-    EXPECT_EQ(Where(fresh), 16);
-}
-
 // Beyond what the area holds, a block needs pages of its own; where none
-// are left, malloc and realloc give 0, and realloc leaves the block as it
-// was. In a child process, whose address space is capped.
+// are left, malloc gives 0 and the blocks it gave before stay as they
+// were. In a child process, whose address space is capped.
 TEST_F(FreestandingHeap, NoMemoryLeftGivesNull) {
     EXPECT_EXIT(
         {
             char* kept = static_cast<char*>(fs_malloc(1000));
             std::memset(kept, 'k', 1000);
-            fs_malloc(kArea - kSmallZone - 16);  // the rest is taken
+            fs_malloc(AreaSize - SmallZoneSize - 16);  // the rest is taken
             rlimit cap;
             getrlimit(RLIMIT_AS, &cap);
             cap.rlim_cur = 0;
             setrlimit(RLIMIT_AS, &cap);  // no mapping succeeds from here on
             // A size that rounding would wrap to 0 included.
             bool good = fs_malloc(0xFFFFFFFFul) == nullptr && fs_malloc(0x7FFF0001ul) == nullptr &&
-                        fs_malloc(4096) == nullptr && fs_malloc(kAtEnd) == nullptr &&
-                        fs_realloc(kept, 4000) == nullptr && kept[999] == 'k';
+                        fs_malloc(4096) == nullptr && kept[999] == 'k';
             // The small zone still has room.
             good = good && Where(fs_malloc(100)) == 16 + 1008 + 16;
             std::_Exit(good ? 0 : 1);

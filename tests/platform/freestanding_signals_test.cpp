@@ -54,7 +54,7 @@ TEST(FreestandingSignals, SetsAsTheCLibraryMakesThem) {
 }
 
 // SA_RESTORER, which the C library's headers do not give.
-constexpr int kRestorerFlag = 0x04000000;
+constexpr int RestorerFlag = 0x04000000;
 
 volatile sig_atomic_t handled;
 volatile sig_atomic_t maskedInHandler;
@@ -83,7 +83,7 @@ TEST(FreestandingSignals, AnActionAsTheCLibrarySeesIt) {
     EXPECT_EQ(seen.sa_sigaction, OnSignal);
     // The handler returns through the layer's own rt_sigreturn, which the
     // kernel holds as the action's restorer.
-    EXPECT_EQ(seen.sa_flags, SA_SIGINFO | SA_RESTART | kRestorerFlag);
+    EXPECT_EQ(seen.sa_flags, SA_SIGINFO | SA_RESTART | RestorerFlag);
     EXPECT_EQ(reinterpret_cast<void*>(seen.sa_restorer), reinterpret_cast<void*>(&ReturnFromSignal));
     for (int signal = 1; signal <= 64; ++signal) {
         if (signal == 32 || signal == 33) continue;

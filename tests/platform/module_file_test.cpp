@@ -1,22 +1,20 @@
 // GetModuleFileNameA: the program's full path under the Windows buffer rules.
 #include <gtest/gtest.h>
 
-#include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/kernel32.h"
 #include "own_program.h"
-#include "platform/posix/module_file.h"
+#include "platform/kernel32.h"
+#include "system_call_filter.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -68,41 +66,63 @@ TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
     CheckTheBufferRules();
 }
 
-constexpr char StartedRelativeVariable[] = "MODULE_FILE_TEST_STARTED_RELATIVE";
-
-// From here on readlink fails in this process, as where /proc is not there.
-bool RefuseReadlink() {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_readlink, 2, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_readlinkat, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
-    };
-    sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+// A link that cannot be read is a failure that leaves the buffer alone. In
+// a process of its own, in which readlink fails, as where /proc is not
+// there.
+TEST(GetModuleFileNameA, WithoutTheLinkFailsAndLeavesTheBufferAlone) {
+    EXPECT_EXIT(
+        {
+            if (!platform_test::FilterSystemCalls({SYS_readlink, SYS_readlinkat}, SECCOMP_RET_ERRNO | ENOENT))
+                _exit(2);
+            std::string buffer(16, 'X');
+            SetLastError(12345);
+            const bool good = GetModuleFileNameA(nullptr, buffer.data(), 16) == 0 &&
+                              GetLastError() == static_cast<DWORD>(ERROR_GEN_FAILURE) && buffer == std::string(16, 'X');
+            _exit(good ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
-// Started by a relative path, the program's path comes from the link in
-// /proc, under the same rules: the test runs itself once more, as ./name
-// from its own folder, and checks there. A link that cannot be read is a
-// failure that leaves the buffer alone.
-TEST(GetModuleFileNameA, FromTheLinkUnderTheSameRules) {
-    if (std::getenv(StartedRelativeVariable) != nullptr) {
-        CheckTheBufferRules();
-        ASSERT_TRUE(RefuseReadlink());
-        std::string buffer(16, 'X');
-        SetLastError(12345);
-        EXPECT_EQ(GetModuleFileNameA(nullptr, buffer.data(), 16), 0u);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
-        EXPECT_EQ(buffer, std::string(16, 'X'));
+constexpr char ExpectedPathVariable[] = "MODULE_FILE_TEST_EXPECTED_PATH";
+
+// The program file's resolved path, whichever way the program was started:
+// the test runs itself once more in each of these ways, with the path this
+// run gets as the one expected, and checks there.
+TEST(GetModuleFileNameA, GivesTheSamePathHoweverTheProgramWasStarted) {
+    if (const char* expected = std::getenv(ExpectedPathVariable)) {
+        char buffer[4096];
+        const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer), expected);
+        EXPECT_EQ(length, std::strlen(expected));
         return;
     }
     const std::string self = OwnProgramPath();
     const std::string folder = self.substr(0, self.rfind('/'));
-    const std::string started = "./" + self.substr(self.rfind('/') + 1);
-    const int status = platform_test::RunThisTestAgain(folder, started, StartedRelativeVariable);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::string name = self.substr(self.rfind('/') + 1);
+    platform_test::TempFolder links;
+    const std::string link = links.path() + "/link";
+    ASSERT_EQ(symlink(self.c_str(), link.c_str()), 0);
+    const std::string parent = folder.substr(0, folder.rfind('/'));
+    const std::string detour = folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/./" + name;
+    using platform_test::StartBy;
+    const struct {
+        const char* what;
+        std::string folder;
+        std::string started;
+        StartBy by;
+    } rows[] = {
+        {"by its absolute path", parent, self, StartBy::Path},
+        {"by a relative path", folder, "./" + name, StartBy::Path},
+        {"by an absolute path with a detour", parent, detour, StartBy::Path},
+        {"by a link's absolute path", parent, link, StartBy::Path},
+        {"by a link's relative path", links.path(), "./link", StartBy::Path},
+        {"by a descriptor", parent, self, StartBy::Descriptor},
+        {"by a descriptor of the link", links.path(), "link", StartBy::Descriptor},
+    };
+    for (const auto& row : rows) {
+        const int status = platform_test::RunThisTestAgain(row.folder, row.started, ExpectedPathVariable, self, row.by);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.what << ": status " << status;
+    }
 }
 
 TEST(GetModuleFileNameA, KnowsNoOtherModule) {
@@ -110,21 +130,6 @@ TEST(GetModuleFileNameA, KnowsNoOtherModule) {
     int other;
     EXPECT_EQ(GetModuleFileNameA(&other, buffer, sizeof buffer), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
-}
-
-// The path exec was given stands for the program file only where it
-// cannot mean another folder than it spells.
-TEST(GetModuleFileNameA, TakesThePathExecWasGivenOnlyWhenItIsPlainAndAbsolute) {
-    const struct {
-        const char* path;
-        bool plain;
-    } rows[] = {
-        {"/usr/bin/mkkonv", true},    {"/a/.b/..c/d.", true},     {"/", false},
-        {"bin/mkkonv", false},        {"./mkkonv", false},        {"/usr//bin/mkkonv", false},
-        {"/usr/./bin/mkkonv", false}, {"/usr/../bin/mkkonv", false}, {"/usr/bin/", false},
-        {"/usr/bin/.", false},        {"/usr/bin/..", false},
-    };
-    for (const auto& row : rows) EXPECT_EQ(platform::IsPlainAbsolutePath(row.path), row.plain) << row.path;
 }
 
 }  // namespace

@@ -1,23 +1,19 @@
-/* malloc, free and realloc for a process that lives a millisecond. Blocks
-   are carved one after the other from an area of the program's zero-filled
+/* malloc and free for a process that lives a millisecond. Blocks are
+   carved one after the other from an area of the program's zero-filled
    data, which costs no system call; a block that no longer fits there gets
    pages of its own, which free returns. A freed carved block gives its
-   room back only when it is the newest one; realloc copies.
+   room back only when it is the newest one.
 
    Every page of the area that a run writes costs the run a fault (0.6 to
-   0.8 % of a conversion run each), and a run asks first for the alternate
-   signal stack (256 KiB, which only a fault writes), then for the memory
+   0.8 % of a conversion run each), and a run asks first for the memory
    manager's first chunk (64 KiB, written from its start), then for a few
-   small blocks. Carved in that order they would take three pages. So the
-   small blocks come from the first 2 KiB of the area, the chunk follows
-   them on the same page, and a block of 256 KiB or more goes to the end of
-   the area without a header, which would be the only thing written on its
-   page: the run writes one page of the area. */
+   small blocks. Carved in that order they would take two pages. So the
+   small blocks come from the first 2 KiB of the area and the chunk follows
+   them on the same page: the run writes one page of the area. */
 #include "system_call.h"
 
 void* mmap64(void* address, unsigned long length, int protection, int flags, int fd, long long offset);
 int munmap(void* address, unsigned long length);
-void* memcpy(void* to, const void* from, unsigned long count);
 
 enum {
     ProtReadWrite = 3,
@@ -25,9 +21,8 @@ enum {
     MapPopulate = 0x8000,
     PageSize = 4096,
     HeaderSize = 16, /* keeps every block 16-byte aligned */
-    AreaSize = 512 * 1024,
+    AreaSize = 256 * 1024,
     SmallZoneSize = 2 * 1024,
-    AtEndFrom = 256 * 1024,
 };
 
 typedef struct {
@@ -35,31 +30,22 @@ typedef struct {
     unsigned long mapped; /* the length of its own pages, 0 when carved */
 } __attribute__((aligned(HeaderSize))) BlockHeader;
 
-/* The linker places it by its name (data_layout.ld). */
-static char heapArea[AreaSize] __attribute__((aligned(PageSize)));
+/* With external linkage: the linker places it by its name and checks that
+   it did (data_layout.ld). */
+char heapArea[AreaSize] __attribute__((aligned(PageSize)));
 static unsigned long smallUsed; /* bytes carved from the small zone */
 static unsigned long restUsed;  /* bytes carved after the small zone */
-static unsigned long endSize;   /* the size of the block at the end, 0 when none */
 static BlockHeader* newest;     /* the newest carved block, until it is freed */
-
-static int IsEndBlock(const void* block) {
-    return endSize != 0 && (const char*)block == heapArea + AreaSize - endSize;
-}
 
 void* malloc(unsigned long size) {
     if (size > 0x7FFF0000ul) return 0;
     const unsigned long rounded = (size + HeaderSize - 1) & ~(unsigned long)(HeaderSize - 1);
     const unsigned long needed = HeaderSize + rounded;
-    const unsigned long restRoom = AreaSize - SmallZoneSize - restUsed - endSize;
-    if (rounded >= AtEndFrom && endSize == 0 && rounded <= restRoom) {
-        endSize = rounded;
-        return heapArea + AreaSize - endSize;
-    }
     BlockHeader* header;
     if (needed <= SmallZoneSize - smallUsed) {
         header = (BlockHeader*)(heapArea + smallUsed);
         smallUsed += needed;
-    } else if (needed <= restRoom) {
+    } else if (needed <= AreaSize - SmallZoneSize - restUsed) {
         header = (BlockHeader*)(heapArea + SmallZoneSize + restUsed);
         restUsed += needed;
     } else {
@@ -82,10 +68,6 @@ void* malloc(unsigned long size) {
 
 void free(void* block) {
     if (block == 0) return;
-    if (IsEndBlock(block)) {
-        endSize = 0;
-        return;
-    }
     BlockHeader* header = (BlockHeader*)block - 1;
     if (header->mapped != 0) {
         munmap(header, header->mapped);
@@ -97,15 +79,4 @@ void free(void* block) {
             restUsed = offset - SmallZoneSize;
         newest = 0;
     }
-}
-
-void* realloc(void* block, unsigned long size) {
-    if (block == 0) return malloc(size);
-    const unsigned long held = IsEndBlock(block) ? endSize : ((BlockHeader*)block - 1)->size;
-    if (size <= held) return block;
-    void* grown = malloc(size);
-    if (grown == 0) return 0;
-    memcpy(grown, block, held);
-    free(block);
-    return grown;
 }

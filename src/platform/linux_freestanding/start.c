@@ -1,20 +1,10 @@
 /* The process entry of the freestanding Linux build: the kernel leaves
-   argc, the argument pointers, a null, the environment pointers, a null and
-   the auxiliary vector (type and value pairs up to type 0) on the stack;
-   _start hands them on to main, which ends the process itself. */
+   argc, the argument pointers, a null and the environment pointers on the
+   stack; _start hands them on to main, which ends the process itself. */
 
 __attribute__((noreturn)) int main(int argc, char** argv);
 
 char** FreestandingEnvironment;
-static const unsigned long* auxiliaryVector;
-
-/* The value of one entry of the auxiliary vector, 0 when it has none;
-   asked only once FreestandingStart has found the vector. */
-unsigned long getauxval(unsigned long type) {
-    for (const unsigned long* entry = auxiliaryVector; entry[0] != 0; entry += 2)
-        if (entry[0] == type) return entry[1];
-    return 0;
-}
 
 /* The linker's bounds of the table of static initialisers. */
 extern void (*__init_array_start[])(void) __attribute__((weak));
@@ -24,9 +14,6 @@ __attribute__((used, noreturn)) void FreestandingStart(long* stack) {
     const int argc = (int)stack[0];
     char** argv = (char**)(stack + 1);
     FreestandingEnvironment = argv + argc + 1;
-    char** end = FreestandingEnvironment;
-    while (*end != 0) ++end;
-    auxiliaryVector = (const unsigned long*)(end + 1);
     for (void (**init)(void) = __init_array_start; init != __init_array_end; ++init) (*init)();
     main(argc, argv);
 }

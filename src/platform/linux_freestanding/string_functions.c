@@ -7,20 +7,7 @@ unsigned long strlen(const char* text) {
     return (unsigned long)(end - text);
 }
 
-char* strrchr(const char* text, int wanted) {
-    const char* found = 0;
-    for (;; ++text) {
-        if (*text == (char)wanted) found = text;
-        if (*text == 0) return (char*)found;
-    }
-}
-
 char* stpcpy(char* to, const char* from) {
     while ((*to = *from++) != 0) ++to;
-    return to;
-}
-
-char* strcpy(char* to, const char* from) {
-    stpcpy(to, from);
     return to;
 }

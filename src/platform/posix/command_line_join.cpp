@@ -72,13 +72,12 @@ void RecordArguments(int argc, char** argv) {
 }  // namespace platform
 
 LPSTR WINAPI GetCommandLineA() {
-    // Without recorded arguments (a test program that never started the
-    // layer) there is nothing to join: the empty line.
+    // Before any arguments are recorded there is no command line to give:
+    // the empty line, a valid string to split.
     if (recordedArguments == nullptr) return emptyLine;
     if (joinedLine == nullptr) joinedLine = platform::JoinCommandLine(recordedCount, recordedArguments);
-    // Without memory to join them, no line at all: an empty one would read
-    // as a command line without arguments, and a run that could not get its
-    // arguments would look like a usage run. The run-time ends it with
-    // running out of memory.
+    // Null when there was no memory to join them (a later call tries
+    // again): the caller must not take a line that could not be built for
+    // an empty one, which would be a run without arguments.
     return joinedLine;
 }

@@ -26,16 +26,17 @@ namespace platform {
 char* HostPathFromWindowsName(const char* name) {
     const char* prefix = nullptr;
     const char* prefixTail = "";  // appended to WINEPREFIX when it comes from $HOME
-    char driveFolder[16] = "";
+    const char* driveFolder = "";
+    char otherDrive[] = "/dosdevices/x:";
     const char* rest = name;
 
     if (IsDriveLetter(name[0]) && name[1] == ':') {
         char letter = static_cast<char>(name[0] | 0x20);
         if (letter == 'c') {
-            std::strcpy(driveFolder, "/drive_c");
+            driveFolder = "/drive_c";
         } else {
-            std::strcpy(driveFolder, "/dosdevices/x:");
-            driveFolder[12] = letter;
+            otherDrive[12] = letter;
+            driveFolder = otherDrive;
         }
         prefix = std::getenv("WINEPREFIX");
         if (!prefix || !*prefix) {

@@ -5,27 +5,29 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ucontext.h>
 
 #include "kernel32_declarations.h"
 
+// The handler runs on a stack of its own so that a stack overflow can still
+// be reported; the filter runs there too, so it is generous. Zero-filled
+// data, whose pages only a fault writes. Outside the anonymous namespace
+// and with external linkage: the freestanding link places it by its name
+// (linux_freestanding/data_layout.ld).
+alignas(16) char AlternateSignalStack[256 * 1024];
+
 namespace {
 
-const int kFaultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
-
-// The handler runs on a stack of its own so that a stack overflow can still
-// be reported; the filter runs there too, so it is generous.
-constexpr std::size_t kAlternateStackSize = 256 * 1024;
+const int FaultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
 
 // A fault this close to the stack pointer hit the end of the stack.
-constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
+constexpr std::uintptr_t StackOverflowReach = 64 * 1024;
 
-constexpr unsigned kPageFaultTrap = 14;
-constexpr unsigned long kPageFaultWrite = 0x2;
-constexpr unsigned long kPageFaultFetch = 0x10;
-constexpr unsigned long kX87StackFault = 0x40;
+constexpr unsigned PageFaultTrap = 14;
+constexpr unsigned long PageFaultWrite = 0x2;
+constexpr unsigned long PageFaultFetch = 0x10;
+constexpr unsigned long X87StackFault = 0x40;
 
 LPTOP_LEVEL_EXCEPTION_FILTER installedFilter = nullptr;
 bool handlerInstalled = false;
@@ -42,7 +44,7 @@ DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
     default:
         // Linux reports an x87 register-stack overflow or underflow as an
         // invalid operation; the status word's stack-fault bit tells them apart.
-        if (context->uc_mcontext.fpregs && (context->uc_mcontext.fpregs->sw & kX87StackFault))
+        if (context->uc_mcontext.fpregs && (context->uc_mcontext.fpregs->sw & X87StackFault))
             return EXCEPTION_FLT_STACK_CHECK;
         return EXCEPTION_FLT_INVALID_OPERATION;
     }
@@ -51,7 +53,7 @@ DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
 bool NearStackPointer(const siginfo_t* info, const greg_t* registers) {
     std::uintptr_t address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     std::uintptr_t stackPointer = static_cast<std::uintptr_t>(registers[REG_ESP]);
-    return address + kStackOverflowReach >= stackPointer && address <= stackPointer + kStackOverflowReach;
+    return address + StackOverflowReach >= stackPointer && address <= stackPointer + StackOverflowReach;
 }
 
 DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context) {
@@ -59,7 +61,7 @@ DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context
     switch (signal) {
     case SIGFPE: return FloatingPointCode(info, context);
     case SIGSEGV:
-        return static_cast<unsigned>(registers[REG_TRAPNO]) == kPageFaultTrap && NearStackPointer(info, registers)
+        return static_cast<unsigned>(registers[REG_TRAPNO]) == PageFaultTrap && NearStackPointer(info, registers)
                    ? EXCEPTION_STACK_OVERFLOW
                    : EXCEPTION_ACCESS_VIOLATION;
     case SIGBUS:
@@ -82,9 +84,9 @@ void FillRecord(EXCEPTION_RECORD* record, DWORD code, const siginfo_t* info, con
         // the address; a fault that is no page fault has no address, and
         // its kind stays the 0 of a read.
         record->NumberParameters = 2;
-        if (static_cast<unsigned>(registers[REG_TRAPNO]) == kPageFaultTrap) {
+        if (static_cast<unsigned>(registers[REG_TRAPNO]) == PageFaultTrap) {
             unsigned long error = static_cast<unsigned long>(registers[REG_ERR]);
-            record->ExceptionInformation[0] = (error & kPageFaultFetch) ? 8 : (error & kPageFaultWrite) ? 1 : 0;
+            record->ExceptionInformation[0] = (error & PageFaultFetch) ? 8 : (error & PageFaultWrite) ? 1 : 0;
             record->ExceptionInformation[1] = reinterpret_cast<std::uintptr_t>(info->si_addr);
         } else {
             record->ExceptionInformation[1] = ~static_cast<std::uintptr_t>(0);
@@ -172,17 +174,13 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
     DieBySignal(signal);
 }
 
-// From the heap: the freestanding build's heap hands it out of zero-filled
-// data without a system call, and its pages are touched only by a fault.
 // Called once, where the handler is installed.
 void PrepareAlternateStack() {
-    void* memory = std::malloc(kAlternateStackSize);
-    if (!memory) return;  // faults are still reported, only not a stack overflow
     stack_t stack;
-    stack.ss_sp = memory;
-    stack.ss_size = kAlternateStackSize;
+    stack.ss_sp = AlternateSignalStack;
+    stack.ss_size = sizeof AlternateSignalStack;
     stack.ss_flags = 0;
-    if (sigaltstack(&stack, nullptr) != 0) std::free(memory);
+    sigaltstack(&stack, nullptr);
 }
 
 }  // namespace
@@ -201,8 +199,8 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCE
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         // A fault inside the filter then ends the process instead of
         // entering the filter again.
-        for (int other : kFaultSignals) sigaddset(&action.sa_mask, other);
-        for (int signal : kFaultSignals) sigaction(signal, &action, nullptr);
+        for (int other : FaultSignals) sigaddset(&action.sa_mask, other);
+        for (int signal : FaultSignals) sigaction(signal, &action, nullptr);
         handlerInstalled = true;
     }
     return previous;

@@ -8,18 +8,18 @@
 
 namespace platform {
 
-constexpr std::intptr_t kHandleOffset = 0x10;
+constexpr std::intptr_t HandleOffset = 0x10;
 
 inline HANDLE HandleFromDescriptor(int fd) {
-    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd) + kHandleOffset);
+    return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd) + HandleOffset);
 }
 
 // The descriptor a handle stands for, or -1 for NULL, INVALID_HANDLE_VALUE
 // and anything else no descriptor can have produced.
 inline int DescriptorFromHandle(HANDLE handle) {
     std::intptr_t value = reinterpret_cast<std::intptr_t>(handle);
-    if (value < kHandleOffset) return -1;
-    return static_cast<int>(value - kHandleOffset);
+    if (value < HandleOffset) return -1;
+    return static_cast<int>(value - HandleOffset);
 }
 
 }  // namespace platform

@@ -27,15 +27,15 @@ void Record(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 
 // Which descriptors hold a file that CreateFileA opened, from its return
 // until CloseHandle; one beyond the table is never affected.
-constexpr int kTrackedDescriptors = 1024;
-bool createdFile[kTrackedDescriptors] = {};
+constexpr int TrackedDescriptors = 1024;
+bool createdFile[TrackedDescriptors] = {};
 
 void Track(int fd, bool created) {
-    if (fd >= 0 && fd < kTrackedDescriptors) createdFile[fd] = created;
+    if (fd >= 0 && fd < TrackedDescriptors) createdFile[fd] = created;
 }
 
 bool IsCreatedFile(int fd) {
-    return fd >= 0 && fd < kTrackedDescriptors && createdFile[fd];
+    return fd >= 0 && fd < TrackedDescriptors && createdFile[fd];
 }
 
 enum class WriteFault { None, Fail, Shorten };
