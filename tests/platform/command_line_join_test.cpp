@@ -124,10 +124,13 @@ TEST_F(CommandLineTest, ArgumentsRecordedAgainGiveTheEarlierLineBack) {
 }
 
 // Before any arguments are recorded the splitter still gets a string: the
-// empty line.
+// empty line, which takes no memory.
 TEST_F(CommandLineTest, WithoutRecordedArgumentsTheLineIsEmpty) {
     platform::RecordArguments(0, nullptr);
-    EXPECT_STREQ(GetCommandLineA(), "");
+    platform_test::FailMalloc(true);
+    LPSTR line = GetCommandLineA();
+    platform_test::FailMalloc(false);
+    EXPECT_STREQ(line, "");
 }
 
 // Arguments that cannot be joined give no line at all, never the empty

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +107,21 @@ TEST_F(FaultFilterTest, EachFaultArrivesAsItsWindowsException) {
     }
 }
 
+// Resumes like ResumingFilter after a call that fails and sets errno.
+LONG WINAPI ErrnoSettingFilter(EXCEPTION_POINTERS* pointers) {
+    close(-1);
+    return ResumingFilter(pointers);
+}
+
+// The interrupted code finds errno as it left it, whatever the filter's
+// calls did to it.
+TEST_F(FaultFilterTest, ResumedCodeKeepsItsErrno) {
+    SetUnhandledExceptionFilter(ErrnoSettingFilter);
+    errno = ERANGE;
+    EXPECT_EQ(ProbeIntegerDivide(), 77);
+    EXPECT_EQ(errno, ERANGE);
+}
+
 TEST_F(FaultFilterTest, AccessViolationTellsReadFromWriteAndTheAddress) {
     ProbeReadFromLowAddress();
     EXPECT_EQ(seen.record.NumberParameters, 2u);
@@ -132,6 +148,28 @@ TEST_F(FaultFilterTest, WritingAReadOnlyPageIsAWriteAccessViolation) {
     munmap(page, 4096);
     EXPECT_EQ(seen.record.ExceptionCode, EXCEPTION_ACCESS_VIOLATION);
     EXPECT_EQ(seen.record.ExceptionInformation[0], 1u);
+    EXPECT_EQ(seen.record.ExceptionInformation[1], probeAddress);
+}
+
+// A read that a protection key bars faults on a page that is there, which
+// the error code tells as it tells a write to a read-only page; it is
+// still a read.
+TEST_F(FaultFilterTest, AReadBarredByAProtectionKeyIsARead) {
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    static_cast<volatile char*>(page)[0] = 1;  // now in place
+    const int key = pkey_alloc(0, PKEY_DISABLE_ACCESS);
+    if (key < 0) {
+        munmap(page, 4096);
+        GTEST_SKIP() << "the processor or the kernel has no protection keys";
+    }
+    ASSERT_EQ(pkey_mprotect(page, 4096, PROT_READ | PROT_WRITE, key), 0);
+    probeAddress = reinterpret_cast<std::uintptr_t>(page) + 8;
+    EXPECT_EQ(ProbeReadFromProbeAddress(), 77);
+    munmap(page, 4096);
+    pkey_free(key);
+    EXPECT_EQ(seen.record.ExceptionCode, EXCEPTION_ACCESS_VIOLATION);
+    EXPECT_EQ(seen.record.ExceptionInformation[0], 0u);
     EXPECT_EQ(seen.record.ExceptionInformation[1], probeAddress);
 }
 

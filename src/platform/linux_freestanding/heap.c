@@ -26,7 +26,6 @@ enum {
 };
 
 typedef struct {
-    unsigned long size;   /* bytes usable after the header */
     unsigned long mapped; /* the length of its own pages, 0 when carved */
 } __attribute__((aligned(HeaderSize))) BlockHeader;
 
@@ -35,7 +34,7 @@ typedef struct {
 char heapArea[AreaSize] __attribute__((aligned(PageSize)));
 static unsigned long smallUsed; /* bytes carved from the small zone */
 static unsigned long restUsed;  /* bytes carved after the small zone */
-static BlockHeader* newest;     /* the newest carved block, until it is freed */
+static BlockHeader* newest;     /* the newest carved block, whose room a free gives back */
 
 void* malloc(unsigned long size) {
     if (size > 0x7FFF0000ul) return 0;
@@ -56,11 +55,9 @@ void* malloc(unsigned long size) {
         const unsigned long length = (needed + PageSize - 1) & ~(unsigned long)(PageSize - 1);
         header = mmap64(0, length, ProtReadWrite, MapPrivateAnonymous | MapPopulate, -1, 0);
         if (header == (void*)-1) return 0;
-        header->size = rounded;
         header->mapped = length;
         return header + 1;
     }
-    header->size = rounded;
     header->mapped = 0;
     newest = header;
     return header + 1;
@@ -77,6 +74,5 @@ void free(void* block) {
             smallUsed = offset;
         else
             restUsed = offset - SmallZoneSize;
-        newest = 0;
     }
 }
