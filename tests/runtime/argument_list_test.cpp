@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "own_program.h"
+#include "report_to_standard_error.h"
 #include "test_hooks.h"
-#include "runtime/failure.h"
 #include "runtime/memory_manager.h"
-#include "runtime/module_sequence.h"
-#include "runtime/standard_channels.h"
 
 namespace {
 
@@ -105,20 +103,11 @@ TEST(SplitCommandLine, ArgumentZeroIsTheProgramFile) {
     EXPECT_EQ(Bytes(ArgumentText(1)), "a");
 }
 
-void ToStandardError(TextChannel& channel) {
-    if (write(2, channel.buffer, static_cast<size_t>(channel.bufferPos)) < 0) _exit(99);
-    channel.bufferPos = 0;
-}
-
 // Start-up's split when the platform has no line to give, with the
 // run-time error report on standard error.
 [[noreturn]] void SplitWithoutALine() {
     InitialiseMemoryManager();
-    AssignName(ReportOut, MakeShortText(""));
-    ReportOut.mode = Output;
-    ReportOut.writeOutOp = ToStandardError;
-    ReportOut.flushOp = ToStandardError;
-    ShutdownHook = Shutdown;
+    EndRunsWithReportsOnStandardError();
     PlatformFailCommandLine(true);
     SplitCommandLine();
     std::fprintf(stderr, "split, %d arguments", static_cast<int>(ArgumentCount()));

@@ -6,18 +6,12 @@
 
 #include <unistd.h>
 
+#include "report_to_standard_error.h"
 #include "runtime/failure.h"
 #include "runtime/memory_manager.h"
-#include "runtime/module_sequence.h"
 #include "runtime/run_error_table.h"
-#include "runtime/standard_channels.h"
 
 namespace {
-
-void ToStandardError(TextChannel& channel) {
-    if (write(2, channel.buffer, static_cast<size_t>(channel.bufferPos)) < 0) _exit(99);
-    channel.bufferPos = 0;
-}
 
 // Releases `block` once more with no failure hooks: a block that the
 // finalisation gave back is an invalid pointer operation (run-time error
@@ -25,11 +19,7 @@ void ToStandardError(TextChannel& channel) {
 [[noreturn]] void ReleaseAgain(const Failure* block) {
     UnhandledFailureHook = nullptr;
     RunErrorHook = nullptr;
-    ShutdownHook = Shutdown;
-    AssignName(ReportOut, MakeShortText(""));
-    ReportOut.mode = Output;
-    ReportOut.writeOutOp = ToStandardError;
-    ReportOut.flushOp = ToStandardError;
+    EndRunsWithReportsOnStandardError();
     ReleaseMemory(const_cast<Failure*>(block));
     _exit(0);
 }

@@ -4,31 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include "report_to_standard_error.h"
 #include "runtime/failure_kind.h"
 #include "runtime/memory_manager.h"
 #include "runtime/message_format.h"
-#include "runtime/module_sequence.h"
-#include "runtime/standard_channels.h"
 
 namespace {
 
-// The report channel writes to standard error, where the death tests read.
-void ToStandardError(TextChannel& channel) {
-    if (write(2, channel.buffer, static_cast<size_t>(channel.bufferPos)) < 0) _exit(99);
-    channel.bufferPos = 0;
-}
-
 void Prepare(UnhandledFailureOperation failureHook, RunErrorOperation runErrorHook) {
     InitialiseMemoryManager();
-    AssignName(ReportOut, MakeShortText(""));
-    ReportOut.mode = Output;
-    ReportOut.writeOutOp = ToStandardError;
-    ReportOut.flushOp = ToStandardError;
+    EndRunsWithReportsOnStandardError();
     UnhandledFailureHook = failureHook;
     RunErrorHook = runErrorHook;
-    ShutdownHook = Shutdown;
 }
 
 void ReportAndEnd(const Failure* failure, uint32_t originAddress, const CallFrame*) {
