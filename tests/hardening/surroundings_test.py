@@ -7,8 +7,11 @@ should, within the timeout, and writes nothing to standard error.
 tests/conformance/standard_output_test.py, on both builds.)"""
 
 import concurrent.futures
+import os
+import select
 import tempfile
 import threading
+import time
 
 import pytest
 
@@ -76,11 +79,50 @@ def test_standard_output_a_terminal(runner):
     assert (r.status, seen, r.konv, r.stderr) == (0, LINES, LINE, b"")
 
 
+class StartTogether:
+    """Holds the runs of one round at their start: each child, just before
+    it starts the program, waits until every run of the round has come that
+    far (or a minute has passed), and then all start at once. Started one
+    after another, most runs of the Linux tool would end before the next
+    began, and none would find konv.bat held."""
+
+    WAIT = 60
+
+    def __init__(self, count):
+        self.count = count
+        self.ready_out, self.ready_in = os.pipe()
+        self.go_out, self.go_in = os.pipe()
+
+    def preexec(self):
+        """In each child: one byte to say it is there, then the wait for the
+        byte that lets all go (nobody takes it, so all see it)."""
+        os.write(self.ready_in, b"r")
+        select.select([self.go_out], [], [], self.WAIT)
+
+    def release(self):
+        """Once every child has come (or the wait is over), lets them go."""
+        deadline = time.monotonic() + self.WAIT
+        arrived = 0
+        while arrived < self.count and select.select([self.ready_out], [], [],
+                                                     max(0, deadline - time.monotonic()))[0]:
+            arrived += len(os.read(self.ready_out, self.count - arrived))
+        os.write(self.go_in, b"g")
+
+    def close(self):
+        for fd in (self.ready_out, self.ready_in, self.go_out, self.go_in):
+            os.close(fd)
+
+
 def test_many_runs_at_once_on_one_dokwan(runner, target):
     """Each run either writes its line or finds the file held by another and
     fails with "Access denied" before touching it; konv.bat is never a mix,
-    only empty (just opened) or one complete line."""
-    sizes = [(100 + 7 * i, 120 + 11 * i) for i in range(16)]
+    only empty (just opened) or one complete line. The point values have 2
+    to 5 digits, so the lines differ in length and a shorter line written
+    over a longer one leaves the longer one's end behind, which is no line
+    of any run; lines of one length would hide such a mix. Some runs must
+    find the file held: the 16 runs of a round start together (StartTogether)
+    and meet at the open."""
+    sizes = [(width, height) for width in (10, 100, 1000, 10000) for height in (20, 200, 2000, 20000)]
     rounds = 10
     lines = {batch_line_mm(*size) for size in sizes}
     with tempfile.TemporaryDirectory(prefix="mkkonv-concurrent-") as shared:
@@ -89,19 +131,27 @@ def test_many_runs_at_once_on_one_dokwan(runner, target):
         seen_bad = []
         done = threading.Event()
 
+        def read():
+            try:
+                with open(konv, "rb") as f:
+                    return f.read()
+            except (FileNotFoundError, PermissionError):
+                return None
+
+        # A read is not atomic with a run's truncation and write: it may take
+        # the length of the content before and the bytes of the content after
+        # (a line with the end of a longer one). What a run left behind stays
+        # until the next run truncates it, so only content that two reads in
+        # a row agree on counts.
         def watch():
             while not done.is_set():
-                try:
-                    with open(konv, "rb") as f:
-                        content = f.read()
-                except (FileNotFoundError, PermissionError):
-                    continue
-                if content and content not in lines:
+                content = read()
+                if content and content not in lines and read() == content:
                     seen_bad.append(content)
 
-        def one(size):
+        def one(size, together):
             return size, runner.run(args=[f"{size[0]}.0000", f"{size[1]}.0000"], before=KEEP,
-                                    prefix=shared)
+                                    prefix=shared, preexec=together.preexec)
 
         runner.run(args=[], prefix=shared)  # a fresh c:\dokwan for all of them
         watcher = threading.Thread(target=watch)
@@ -110,7 +160,13 @@ def test_many_runs_at_once_on_one_dokwan(runner, target):
         try:
             with concurrent.futures.ThreadPoolExecutor(len(sizes)) as pool:
                 for _ in range(rounds):
-                    outcomes += list(pool.map(one, sizes))
+                    together = StartTogether(len(sizes))
+                    try:
+                        runs = [pool.submit(one, size, together) for size in sizes]
+                        together.release()
+                        outcomes += [run.result() for run in runs]
+                    finally:
+                        together.close()
         finally:
             done.set()
             watcher.join()
@@ -130,3 +186,4 @@ def test_many_runs_at_once_on_one_dokwan(runner, target):
         assert not problems, problems[:3]
         assert not seen_bad, seen_bad[:3]
         assert final in lines
+        assert denied > 0, "no run found konv.bat held by another"
