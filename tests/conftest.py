@@ -2,7 +2,9 @@
 tests/hardening): the build under test and its runner, the tool variant
 with the test hooks, and the helper programs, all from the command line
 that CTest gives pytest. A test marked only_on(target..., reason=...) is
-reported as skipped, with its reason, on the other build."""
+reported as skipped, with its reason, on the other build; a run in which
+every test was skipped so fails, for such a suite belongs to the other
+build's tests alone (see how tests/clients registers command_interpreter)."""
 
 import os
 import sys
@@ -31,11 +33,27 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "only_on(*targets, reason): runs on these builds only")
 
 
+OTHER_BUILD_ONLY = pytest.StashKey[int]()
+
+
 def pytest_runtest_setup(item):
     for mark in item.iter_markers(name="only_on"):
         target = _required(item, "--target")
         if target not in mark.args:
+            stash = item.config.stash
+            stash[OTHER_BUILD_ONLY] = stash.get(OTHER_BUILD_ONLY, 0) + 1
             pytest.skip(mark.kwargs.get("reason", f"runs on {', '.join(mark.args)} only"))
+
+
+def pytest_sessionfinish(session, exitstatus):
+    skipped = session.config.stash.get(OTHER_BUILD_ONLY, 0)
+    if exitstatus == pytest.ExitCode.OK and session.testscollected and skipped == session.testscollected:
+        reporter = session.config.pluginmanager.get_plugin("terminalreporter")
+        reporter.ensure_newline()
+        reporter.write_line(
+            f"every test is for the other build than {session.config.getoption('--target')}: "
+            "register the suite on that build only")
+        session.exitstatus = pytest.ExitCode.TESTS_FAILED
 
 
 def _required(request, name):
