@@ -10,7 +10,7 @@ import shutil
 import subprocess
 from fractions import Fraction
 
-from tool import ADDRESS, symbolize
+from tool import ADDRESS, function_span, symbolize
 
 INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
 FAILED = "failed"  # the value of a point conversion that does not fit in 32 bits
@@ -154,26 +154,47 @@ def _objdump(binary):
     return "objdump"
 
 
-def instruction(binary, start, end):
-    """The disassembly of the first instruction at `start` (objdump's text
-    after the address, demangled), looking no further than `end`."""
+def instructions(binary, start, end):
+    """The instructions from `start` to before `end` as (address, objdump's
+    text after the address, demangled)."""
     listing = subprocess.run(
         [_objdump(binary), "-d", "-C", "--no-show-raw-insn",
          f"--start-address={start:#x}", f"--stop-address={end:#x}", binary],
         check=True, capture_output=True, text=True).stdout
+    found = []
     for line in listing.splitlines():
         m = re.match(r"\s*([0-9a-f]+):\s+(.*)$", line)
-        if m and int(m.group(1), 16) == start:
-            return m.group(2).strip()
-    return None
+        if m:
+            found.append((int(m.group(1), 16), m.group(2).strip()))
+    return found
+
+
+def instruction(binary, start, end):
+    """The disassembly of the first instruction at `start`, looking no
+    further than `end`."""
+    return next((text for address, text in instructions(binary, start, end)
+                 if address == start), None)
+
+
+def _callee(text):
+    """The bare name of the function that a direct call calls, or None."""
+    m = re.match(r"call\s+[0-9a-f]+ <([^>+]+)>$", text or "")
+    return function_name(m.group(1)) if m else None
 
 
 def called_just_before(binary, address):
     """The function that the 5-byte direct call ending at `address` calls,
     or None when no such call ends there."""
-    text = instruction(binary, address - 5, address)
-    m = re.match(r"call\s+[0-9a-f]+ <([^>+]+)>$", text or "")
-    return function_name(m.group(1)) if m else None
+    return _callee(instruction(binary, address - 5, address))
+
+
+def _function_code(binary, address):
+    """The instructions of the function that holds `address`, each with the
+    address of the one after it: (address, text, next address)."""
+    start, end = function_span(binary, address)
+    code = instructions(binary, start, end if end is not None else start + 0x10000)
+    return [(at, text, after) for (at, text), (after, _) in
+            zip(code, code[1:] + [(end, "")])]
 
 
 def function_names(binary, addresses):
@@ -246,6 +267,35 @@ def after_call_of(*callees):
     return test
 
 
+def at_return_from(callee, after):
+    """The origin must be the point that a call of `callee` returns to, the
+    call that comes next after the one call of `after` in the origin's
+    function: the one point that every such failure names, whatever made
+    it."""
+    def test(binary, origin):
+        calls = [(name, returns_to) for _, text, returns_to in _function_code(binary, origin)
+                 if (name := _callee(text)) is not None]
+        names = [name for name, _ in calls]
+        if names.count(after) != 1 or names[-1] == after or names[names.index(after) + 1] != callee:
+            return [f"the function of origin 0x{origin:08X} does not call {callee} right after "
+                    f"its one call of {after}: {names}"]
+        point = calls[names.index(after) + 1][1]
+        return [] if origin == point else [
+            f"origin 0x{origin:08X} is not 0x{point:08X}, where the {callee} after {after} returns"]
+    return test
+
+
+def at_the_label_of_its_function(binary, origin):
+    """The origin must be the one code label of its function: the address
+    that the instruction before it loads (`mov $label, %reg`, MKKONV_HERE),
+    so that every such failure names the same point."""
+    labels = [after for _, text, after in _function_code(binary, origin)
+              if (m := re.match(r"mov\s+\$0x([0-9a-f]+),%\w+$", text)) and int(m.group(1), 16) == after]
+    return [] if labels == [origin] else [
+        f"origin 0x{origin:08X} is not the one label of its function; its labels: "
+        + ", ".join(f"0x{label:08X}" for label in labels)]
+
+
 def at_instruction(mnemonic):
     def test(binary, origin):
         text = instruction(binary, origin, origin + 16) or ""
@@ -254,30 +304,21 @@ def at_instruction(mnemonic):
     return test
 
 
-# The places the reports must name.
-INVALID_INTEGER_AT = Where("TextToInteger")
+# The places the reports must name. Each names its one point in the code,
+# judged from the binary alone, so that a case's verdict is its own.
+INVALID_INTEGER_AT = Where("TextToInteger", origin_test=at_the_label_of_its_function)
 POINT_FAILURE_AT = Where("RoundToInteger",
                          ["MillimetresToPoints", "RunConversion", "EnterDriver"],
                          origin_test=at_instruction("fldcw"))
-BATCH_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", "EnterDriver"],
-                         origin_test=after_call_of("CheckIo"))
+BATCH_OPEN_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", "EnterDriver"],
+                              origin_test=at_return_from("CheckIo", after="OpenForWriting"))
+BATCH_CLOSE_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", "EnterDriver"],
+                               origin_test=at_return_from("CheckIo", after="CloseChannel"))
 
-_seen_origins = {}
 
-
-def at(where, same_as=None):
-    """A Case.then that checks the report's addresses against `where`. Cases
-    given the same `same_as` key must all report the same origin."""
-    def then(result, runner):
-        found = where.problems(runner.binary, result.addresses)
-        if same_as is not None and result.addresses:
-            key = (runner.binary, same_as)
-            first = _seen_origins.setdefault(key, result.addresses[0])
-            if result.addresses[0] != first:
-                found.append(f"origin 0x{result.addresses[0]:08X} differs from the "
-                             f"0x{first:08X} of an earlier {same_as} report")
-        return found
-    return then
+def at(where):
+    """A Case.then that checks the report's addresses against `where`."""
+    return lambda result, runner: where.problems(runner.binary, result.addresses)
 
 
 def convert_size(runner, size):

@@ -444,6 +444,17 @@ def symbolize(binary, address):
     return best
 
 
+def function_span(binary, address):
+    """The start of the function of `binary` whose code holds `address` and
+    the start of the next text symbol (None after the last); None when the
+    address lies below every function."""
+    table = _symbol_table(binary)
+    for at, (start, _) in enumerate(table):
+        if start > address:
+            return (table[at - 1][0], start) if at > 0 else None
+    return (table[-1][0], None) if table else None
+
+
 def run_case(runner, case, run=None, **extras):
     """Runs one case, through `run` (runner.run's keywords) when given, with
     the further keywords of runner.run in `extras` (an `env` there adds to

@@ -44,7 +44,7 @@ def row_case(text, value, on_wine):
     if value is INVALID:
         return Case(name, command_line=line, before=OLD, stdout=invalid_integer_report(text),
                     status=217, konv=UNCHANGED, targets=targets, why=why,
-                    then=at(INVALID_INTEGER_AT, same_as="invalid integer"))
+                    then=at(INVALID_INTEGER_AT))
     width_pt = points(value)
     if width_pt is FAILED:
         return Case(name, command_line=line, before=OLD, stdout=point_failure_report(),

@@ -7,8 +7,9 @@ import re
 import pytest
 
 from tool import ABSENT, KONV_FOLDER, NO_DOKWAN, UNCHANGED, Case, assert_case, cases
-from expected import (BATCH_FAILURE_AT, BATCH_FAILURE_FRAMES, INVALID_INTEGER_AT,
-                      POINT_FAILURE_AT, Where, after_call_of, at, conversion_output,
+from expected import (BATCH_CLOSE_FAILURE_AT, BATCH_FAILURE_FRAMES, BATCH_OPEN_FAILURE_AT,
+                      INVALID_INTEGER_AT, POINT_FAILURE_AT, Where, after_call_of, at,
+                      conversion_output,
                       function_name, invalid_integer_report, point_failure_report,
                       report)
 from tool import symbolize
@@ -20,7 +21,7 @@ A4_LINES = conversion_output(b"210", b"297", 595, 842)
 def invalid(name, text, **case):
     """A run that ends in the invalid-integer report quoting `text`."""
     return Case(name, before=OLD, stdout=invalid_integer_report(text), status=217,
-                konv=UNCHANGED, then=at(INVALID_INTEGER_AT, same_as="invalid integer"),
+                konv=UNCHANGED, then=at(INVALID_INTEGER_AT),
                 **case)
 
 
@@ -29,12 +30,12 @@ def point_failure(name, width, height):
                 status=217, konv=UNCHANGED, then=at(POINT_FAILURE_AT))
 
 
-def batch_failure(name, message, before, konv, same_as="batch open", **case):
+def batch_failure(name, message, before, konv, where=BATCH_OPEN_FAILURE_AT, **case):
     """A failure of konv.bat after both report lines, from WriteBatchFile;
     every failed open names the same point."""
     return Case(name, args=["210.0000", "297.0000"], before=before,
                 stdout=report(message, BATCH_FAILURE_FRAMES, before=A4_LINES),
-                status=217, konv=konv, then=at(BATCH_FAILURE_AT, same_as=same_as), **case)
+                status=217, konv=konv, then=at(where), **case)
 
 
 # Run-time error 203 while the argument list is built, before the failure
@@ -91,7 +92,7 @@ CASES = [
                   why="a fault injected through the Linux tool's test hooks"),
     # The content reaches the file only at the close: the open has already
     # truncated it, and the failure comes from the CheckIo after the close.
-    batch_failure("disk full at the close", b"Disk Full", OLD, b"", same_as="batch close",
+    batch_failure("disk full at the close", b"Disk Full", OLD, b"", where=BATCH_CLOSE_FAILURE_AT,
                   env={"MKKONV_TEST_WRITEFILE_ERROR": "112"}, targets=("linux",), hooked=True,
                   why="a fault injected through the Linux tool's test hooks"),
 
