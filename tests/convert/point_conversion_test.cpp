@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,14 +81,72 @@ TEST_F(PointConversion, LeavesTheControlWordAsItFoundIt) {
     EXPECT_EQ(ReadControlWord(), before);
 }
 
+// The ten bytes of the x87 extended value nearest to numerator /
+// denominator (positive, each below 2^62), worked out in integer
+// arithmetic: the quotient is scaled into [1, 2), its 64 significand bits
+// (the leading one explicit, as the format keeps it) come from long
+// division, and the rest rounds the last one. Below 2^62 a quotient either
+// ends within 64 bits or never ends, so the rest is never exactly half an
+// ulp, and never close enough to one to carry into the next power of two.
+std::array<uint8_t, 10> NearestExtended(uint64_t numerator, uint64_t denominator) {
+    int32_t exponent = 0;
+    while (numerator >= 2 * denominator) {
+        denominator *= 2;
+        ++exponent;
+    }
+    while (numerator < denominator) {
+        numerator *= 2;
+        --exponent;
+    }
+    uint64_t significand = 0;
+    for (int bit = 0; bit < 64; ++bit) {
+        significand <<= 1;
+        if (numerator >= denominator) {
+            numerator -= denominator;
+            significand |= 1;
+        }
+        numerator *= 2;
+    }
+    if (numerator > denominator) ++significand;  // the rest is over half an ulp
+    std::array<uint8_t, 10> bytes{};
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(significand >> (8 * i));
+    const uint32_t biased = static_cast<uint32_t>(exponent + 16383);  // sign 0
+    bytes[8] = static_cast<uint8_t>(biased);
+    bytes[9] = static_cast<uint8_t>(biased >> 8);
+    return bytes;
+}
+
+std::array<uint8_t, 10> BytesOf(const Extended80& value) {
+    std::array<uint8_t, 10> bytes;
+    std::memcpy(bytes.data(), value.bytes, 10);
+    return bytes;
+}
+
+// Values whose bytes are known: exact ones (1, 0.75, 1 + 2^-61, 2 - 2^-61),
+// and 1/3 and 5/3, whose bits repeat: 1/3 rounds up, 5/3 down.
+TEST(NearestExtended, GivesTheBytesOfKnownValues) {
+    const uint64_t two61 = uint64_t{1} << 61;
+    const struct {
+        uint64_t numerator, denominator;
+        std::array<uint8_t, 10> bytes;
+    } rows[] = {
+        {1, 1, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
+        {3, 4, {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFE, 0x3F}},
+        {two61 + 1, two61, {0x04, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
+        {2 * two61 - 1, two61, {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F}},
+        {1, 3, {0xAB, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xFD, 0x3F}},
+        {5, 3, {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0xD5, 0xFF, 0x3F}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.numerator) + " / " + std::to_string(row.denominator));
+        EXPECT_EQ(NearestExtended(row.numerator, row.denominator), row.bytes);
+    }
+}
+
+// 25.4 = 127 / 5 has no 80-bit value; the divisor is the nearest. 72 is exact.
 TEST_F(PointConversion, ConstantsAreTheTenBytesOfTheirValues) {
-    long double perInch;
-    long double pointsPerInch;
-    std::memcpy(&perInch, MillimetresPerInch.bytes, 10);
-    std::memcpy(&pointsPerInch, PointsPerInch.bytes, 10);
-    EXPECT_EQ(pointsPerInch, 72.0L);
-    EXPECT_LT(perInch, 25.4000001L);
-    EXPECT_GT(perInch, 25.3999999L);
+    EXPECT_EQ(BytesOf(MillimetresPerInch), NearestExtended(127, 5));
+    EXPECT_EQ(BytesOf(PointsPerInch), NearestExtended(72, 1));
 }
 
 // Beyond 32 bits the x87 traps and the fault filter raises run-time error 207.
