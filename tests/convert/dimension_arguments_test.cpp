@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "case_file.h"
+#include "report_to_standard_error.h"
+#include "runtime/failure.h"
+#include "runtime/failure_kind.h"
+#include "runtime/failure_report.h"
+#include "runtime/failure_services.h"
+#include "runtime/memory_manager.h"
+#include "short_text_bytes.h"
 
 namespace {
-
-ShortText Text(const std::string& bytes) { return ShortTextOf(bytes.data(), static_cast<int32_t>(bytes.size())); }
-std::string Bytes(const ShortText& text) { return std::string(text.chars, text.length); }
 
 TEST(StripSuffix, DropsTheLastFiveCharactersWhateverTheyAre) {
     const std::string long300(300, 'x');
@@ -32,15 +38,6 @@ TEST(StripSuffix, DropsTheLastFiveCharactersWhateverTheyAre) {
         SCOPED_TRACE("argument of length " + std::to_string(c.argument.size()));
         EXPECT_EQ(Bytes(StripSuffix(Text(c.argument))), c.expected);
     }
-}
-
-TEST(Substring, ClampsIndexAndCount) {
-    const ShortText text = Text("abcdef");
-    EXPECT_EQ(Bytes(Substring(text, 0, 2)), "ab");
-    EXPECT_EQ(Bytes(Substring(text, -5, 3)), "abc");
-    EXPECT_EQ(Bytes(Substring(text, 3, 100)), "cdef");
-    EXPECT_EQ(Bytes(Substring(text, 7, 1)), "");
-    EXPECT_EQ(Bytes(Substring(text, 2, -1)), "");
 }
 
 // The table of texts that the black-box suite runs through the tool too.
@@ -79,6 +76,48 @@ TEST(ScanInteger, StopPositionNamesTheFailingCharacter) {
 TEST(TextToInteger, ReturnsTheValueOfAValidText) {
     EXPECT_EQ(TextToInteger(Text("210")), 210);
     EXPECT_EQ(TextToInteger(Text("-$10")), -16);
+}
+
+// The failure's origin must be the point that TextToInteger names: a code
+// label of its own, the address that the instruction just before it loads
+// (mov $label, %reg: B8 to BF, then the four bytes of the address), close
+// behind the function's start. Then the report goes on as in a run.
+[[noreturn]] void ReportFromTextToInteger(const Failure* failure, uint32_t origin, const CallFrame* frame) {
+    const uint32_t start = reinterpret_cast<uint32_t>(&TextToInteger);
+    const auto* code = reinterpret_cast<const uint8_t*>(origin);
+    uint32_t loaded;
+    std::memcpy(&loaded, code - 4, 4);
+    if (origin <= start + 5 || origin >= start + 0x400 || (code[-5] & 0xF8) != 0xB8 || loaded != origin) {
+        std::fprintf(stderr, "origin %08X is no label of TextToInteger at %08X\n", origin, start);
+        _exit(1);
+    }
+    if (failure->kind != &FailureKinds::ConvertError) {
+        std::fprintf(stderr, "not a conversion failure\n");
+        _exit(1);
+    }
+    ReportUnhandledFailure(failure, origin, frame);
+}
+
+[[noreturn]] void ReadInvalidText(const std::string& text) {
+    InitialiseMemoryManager();
+    EndRunsWithReportsOnStandardError();
+    InitialiseFailureServices();
+    UnhandledFailureHook = ReportFromTextToInteger;
+    TextToInteger(Text(text));
+    _exit(0);
+}
+
+// The report quotes the text whole, unchanged: the empty one, blanks,
+// directives, 250 characters.
+TEST(TextToIntegerDeathTest, AnInvalidTextRaisesAConversionFailureQuotingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const std::string& text : {std::string("21x"), std::string(""), std::string(" 12 "),
+                                    std::string("%s%d"), std::string(249, '7') + "x"}) {
+        SCOPED_TRACE("text [" + text + "]");
+        EXPECT_EXIT(ReadInvalidText(text), ::testing::ExitedWithCode(217),
+                    "^An unhandled exception occurred at 0x[0-9A-F]{8} :\r\n\"" + text +
+                        "\" is an invalid integer\r\n  0x[0-9A-F]{8}\r\n\r\n$");
+    }
 }
 
 }  // namespace

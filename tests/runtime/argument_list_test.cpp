@@ -15,12 +15,11 @@
 
 #include "own_program.h"
 #include "report_to_standard_error.h"
+#include "short_text_bytes.h"
 #include "test_hooks.h"
 #include "runtime/memory_manager.h"
 
 namespace {
-
-std::string Bytes(const ShortText& text) { return std::string(text.chars, text.length); }
 
 void Split(const std::string& commandLine) {
     InitialiseMemoryManager();

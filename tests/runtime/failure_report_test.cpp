@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "own_terminal.h"
 #include "runtime/failure_kind.h"
 #include "runtime/memory_manager.h"
 #include "runtime/message_format.h"
@@ -99,12 +100,8 @@ TEST(WriteFrameLines, ListsOneFrameMoreThanTheLimit) {
 
     Written.clear();
     TextChannel console = RecordingChannel(GetStdHandle(STD_INPUT_HANDLE));
-    // A terminal of its own: the open locks the device, and a shared one
-    // such as /dev/null may be held by another process's open.
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = OpenOwnTerminal();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
     console.handle = CreateFileA(ptsname(master), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                  nullptr);
     ASSERT_EQ(GetFileType(console.handle), static_cast<DWORD>(FILE_TYPE_CHAR));

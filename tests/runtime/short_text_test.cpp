@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace {
+#include "short_text_bytes.h"
 
-std::string Bytes(const ShortText& text) { return std::string(text.chars, text.length); }
+namespace {
 
 TEST(ShortTextOf, TakesTheCountCutToTheCapacityAndNothingForANegativeOne) {
     const std::string bytes(300, 'x');
@@ -43,7 +43,8 @@ TEST(MakeShortText, HoldsTheLiteralWithoutItsTerminator) {
 }
 
 // Positions count from 1 and the last one still has its character; a count
-// reaching past the end is cut there.
+// reaching past the end is cut there. An index below 1 is taken as 1 and a
+// count below 0 as 0.
 TEST(Substring, KeepsTheLastPositionAndCutsAtTheEnd) {
     const ShortText text = MakeShortText("abcdef");
     const struct {
@@ -51,7 +52,7 @@ TEST(Substring, KeepsTheLastPositionAndCutsAtTheEnd) {
         const char* bytes;
     } rows[] = {
         {6, 1, "f"}, {6, 5, "f"}, {5, 2, "ef"}, {7, 1, ""}, {2147483647, 1, ""}, {1, 6, "abcdef"},
-        {1, 0, ""},
+        {1, 0, ""}, {0, 2, "ab"}, {-5, 3, "abc"}, {3, 100, "cdef"}, {2, -1, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.index << "," << row.count);

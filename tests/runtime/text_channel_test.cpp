@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/integer_text.h"
+#include "own_terminal.h"
 #include "runtime/standard_channels.h"
 #include "runtime/standard_handles.h"
+#include "short_text_bytes.h"
 #include "test_hooks.h"
 
 namespace {
@@ -41,8 +42,6 @@ protected:
     }
     void WithFlushHook() { channel.flushOp = RecordWriteOut; }
 };
-
-ShortText Text(const std::string& s) { return ShortTextOf(s.data(), static_cast<int32_t>(s.size())); }
 
 TEST_F(Channel, WidthPutsSpacesInFront) {
     WriteText(channel, Text(""), 0);
@@ -243,18 +242,6 @@ TEST_F(Channel, AFileChannelWithAnEmptyNameWritesToStandardOutput) {
     EXPECT_STREQ(got, "to standard output");
 }
 
-TEST(IntegerToText, DecimalWithoutPadding) {
-    struct Case {
-        int32_t value;
-        const char* text;
-    } cases[] = {{0, "0"}, {-1, "-1"}, {7, "7"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"},
-                 {-1000, "-1000"}};
-    for (const Case& c : cases) {
-        const ShortText text = IntegerToText(c.value);
-        EXPECT_EQ(std::string(text.chars, text.length), c.text);
-    }
-}
-
 TEST(MapOsError, SharingAndMediumCodes) {
     struct Case {
         DWORD windows;
@@ -272,15 +259,26 @@ TEST(MapOsError, SharingAndMediumCodes) {
 class FileChannel : public ::testing::Test {
 protected:
     std::string prefix;
+    std::string savedPrefix;
+    bool hadPrefix = false;
     void SetUp() override {
         char pattern[] = "/tmp/mkkonv-channel-XXXXXX";
         prefix = mkdtemp(pattern);
+        const char* was = std::getenv("WINEPREFIX");
+        hadPrefix = was != nullptr;
+        if (hadPrefix) savedPrefix = was;
         setenv("WINEPREFIX", prefix.c_str(), 1);
         mkdir((prefix + "/drive_c").c_str(), 0755);
         mkdir((prefix + "/drive_c/dokwan").c_str(), 0755);
         PendingIoError = 0;
     }
-    void TearDown() override { std::system(("rm -rf " + prefix).c_str()); }
+    void TearDown() override {
+        std::system(("rm -rf " + prefix).c_str());
+        if (hadPrefix)
+            setenv("WINEPREFIX", savedPrefix.c_str(), 1);
+        else
+            unsetenv("WINEPREFIX");
+    }
     std::string Read(const std::string& path) {
         std::ifstream in(prefix + "/drive_c/" + path, std::ios::binary);
         std::stringstream s;
@@ -392,13 +390,9 @@ TEST_F(FileChannel, FailedOpensLeaveTheChannelClosed) {
     }
 }
 
-// A terminal of the test's own: the open locks the device it names, and a
-// shared one such as /dev/null may be held by another process's open.
 TEST_F(FileChannel, ACharacterDeviceGetsAFlushHook) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    const int master = OpenOwnTerminal();
     ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
     TextChannel device;
     const char* name = ptsname(master);
     AssignName(device, ShortTextOf(name, static_cast<int>(std::strlen(name))));
