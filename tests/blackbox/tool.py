@@ -526,13 +526,20 @@ def run_quietly(argv, cwd, env=None, timeout=120):
     return status, _read(out_path), _read(err_path)
 
 
-def run_on_terminal(runner, **run_args):
-    """runner.run with standard output a terminal in raw mode (the bytes as
-    written); returns the Result and what the terminal received."""
+def raw_terminal():
+    """A new pseudo-terminal in raw mode, so that its other side receives
+    the bytes as written: (master, slave) descriptors, the caller's to close."""
     import pty
     import tty
     master, slave = pty.openpty()
     tty.setraw(slave)
+    return master, slave
+
+
+def run_on_terminal(runner, **run_args):
+    """runner.run with standard output a terminal in raw mode (the bytes as
+    written); returns the Result and what the terminal received."""
+    master, slave = raw_terminal()
     try:
         result = runner.run(output=slave, **run_args)
         os.close(slave)

@@ -14,20 +14,21 @@ import os
 
 import pytest
 
-from expected import (START_UP, SUFFIX, batch_line_mm, conversion_output, conversion_output_mm,
-                      expect_functions, report)
+from expected import (BATCH_FAILURE_FRAMES, BATCH_OPEN_FAILURE_AT, SUFFIX, at, batch_line_mm,
+                      conversion_output, conversion_output_mm, report)
 from tool import ABSENT, FIFO, KONV_FOLDER, NO_DOKWAN, Case, assert_case, cases
 
 ARGS = [b"-1" + SUFFIX, b"12" + SUFFIX]
 LINES = conversion_output(b"-1", b"12", -3, 34)
-AT_OPEN = expect_functions("WriteBatchFile", "WriteBatchFile", "RunConversion", START_UP)
+# Every failed open names the same point: the check right after it.
+AT_OPEN = at(BATCH_OPEN_FAILURE_AT)
 
 CASES = [
     Case("a folder named konv.bat", args=ARGS, before=KONV_FOLDER, konv=KONV_FOLDER,
-         stdout=LINES + report(b"Access denied", 2), status=217,
+         stdout=LINES + report(b"Access denied", BATCH_FAILURE_FRAMES), status=217,
          then=AT_OPEN),
     Case("no folder c:\\dokwan", args=ARGS, before=NO_DOKWAN, konv=ABSENT,
-         stdout=LINES + report(b"Invalid filename", 2), status=217,
+         stdout=LINES + report(b"Invalid filename", BATCH_FAILURE_FRAMES), status=217,
          then=AT_OPEN),
 ]
 
@@ -46,7 +47,8 @@ NO_WAIT = 5
 
 ONLY_LINUX_FIFO = "a FIFO at a file name is a Linux thing"
 UNREAD_FIFO = Case("a FIFO that nobody reads", args=A4, konv=FIFO,
-                   stdout=A4_LINES + report(b"Unknown Run-Time error : 233", 2), status=217,
+                   stdout=A4_LINES + report(b"Unknown Run-Time error : 233", BATCH_FAILURE_FRAMES),
+                   status=217,
                    then=AT_OPEN, targets=("linux",), why=ONLY_LINUX_FIFO)
 # The open follows a symbolic link, and so does the look at what it met.
 LINKED_UNREAD_FIFO = dataclasses.replace(UNREAD_FIFO, name="a link to a FIFO that nobody reads")

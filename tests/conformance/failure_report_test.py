@@ -1,21 +1,19 @@
 """Failures end to end: the report's lines after whatever the driver had
 written, the exit status, konv.bat, and the function each address of the
-report lies in."""
+report lies in. (The failures of konv.bat: tests/clients/folders_test.py for
+what stands in its place, tests/hardening/injected_faults_test.py for the
+platform's calls refused.)"""
 
 import re
 
 import pytest
 
-from tool import ABSENT, KONV_FOLDER, NO_DOKWAN, UNCHANGED, Case, assert_case, cases
-from expected import (BATCH_CLOSE_FAILURE_AT, BATCH_FAILURE_FRAMES, BATCH_OPEN_FAILURE_AT,
-                      INVALID_INTEGER_AT, POINT_FAILURE_AT, Where, after_call_of, at,
-                      conversion_output,
-                      function_name, invalid_integer_report, point_failure_report,
-                      report)
+from tool import UNCHANGED, Case, assert_case, cases
+from expected import (INVALID_INTEGER_AT, POINT_FAILURE_AT, Where, after_call_of, at,
+                      function_name, invalid_integer_report, point_failure_report)
 from tool import symbolize
 
 OLD = b"echo old\r\n"
-A4_LINES = conversion_output(b"210", b"297", 595, 842)
 
 
 def invalid(name, text, **case):
@@ -28,14 +26,6 @@ def invalid(name, text, **case):
 def point_failure(name, width, height):
     return Case(name, args=[width, height], before=OLD, stdout=point_failure_report(),
                 status=217, konv=UNCHANGED, then=at(POINT_FAILURE_AT))
-
-
-def batch_failure(name, message, before, konv, where=BATCH_OPEN_FAILURE_AT, **case):
-    """A failure of konv.bat after both report lines, from WriteBatchFile;
-    every failed open names the same point."""
-    return Case(name, args=["210.0000", "297.0000"], before=before,
-                stdout=report(message, BATCH_FAILURE_FRAMES, before=A4_LINES),
-                status=217, konv=konv, then=at(where), **case)
 
 
 # Run-time error 203 while the argument list is built, before the failure
@@ -83,18 +73,6 @@ CASES = [
     point_failure("height too small after a valid width", "210.0000", "-2147483648.0000"),
     point_failure("both too large: the width fails first", "2147483647.0000",
                   "2147483647.0000"),
-
-    batch_failure("c:\\dokwan missing", b"Invalid filename", NO_DOKWAN, ABSENT),
-    batch_failure("konv.bat a folder", b"Access denied", KONV_FOLDER, KONV_FOLDER),
-    # Situations that the Linux build's platform hooks make.
-    batch_failure("write-protected drive", b"Unknown Run-Time error : 150", OLD, UNCHANGED,
-                  env={"MKKONV_TEST_CREATEFILE_ERROR": "19"}, targets=("linux",), hooked=True,
-                  why="a fault injected through the Linux tool's test hooks"),
-    # The content reaches the file only at the close: the open has already
-    # truncated it, and the failure comes from the CheckIo after the close.
-    batch_failure("disk full at the close", b"Disk Full", OLD, b"", where=BATCH_CLOSE_FAILURE_AT,
-                  env={"MKKONV_TEST_WRITEFILE_ERROR": "112"}, targets=("linux",), hooked=True,
-                  why="a fault injected through the Linux tool's test hooks"),
 
     Case("out of memory while the arguments are split",
          args=["210.0000", "297.0000"], env={"MKKONV_TEST_FAIL_GLOBALALLOC": "1"},

@@ -7,14 +7,13 @@ turn and later in a run."""
 
 import contextlib
 import os
-import pty
-import tty
 
 import pytest
 
-from expected import (batch_line_mm, conversion_output_mm, ends_in_report, lines_then_report,
-                      run_error_pattern)
-from tool import ABSENT, DEVICE, UNCHANGED, Case, assert_case, cases
+from expected import (BATCH_CLOSE_FAILURE_AT, BATCH_FAILURE_FRAMES, BATCH_OPEN_FAILURE_AT, at,
+                      batch_line_mm, conversion_output_mm, ends_in_report, lines_then_report,
+                      report, run_error_pattern)
+from tool import ABSENT, DEVICE, UNCHANGED, Case, assert_case, cases, raw_terminal
 
 pytestmark = pytest.mark.only_on("linux", reason="faults injected through the Linux tool's test hooks")
 
@@ -24,15 +23,19 @@ LINES = conversion_output_mm(210, 297)
 OLD = b"rem the batch line of an earlier run\r\n"
 
 
-def injected(name, env, message, konv):
+def injected(name, env, message, konv, where):
+    """A failure of konv.bat after both report lines, from the check in
+    WriteBatchFile that `where` names."""
     return Case(name, args=ARGS, env=env, hooked=True, before=OLD, status=217,
-                stdout=lines_then_report(LINES, message), konv=konv)
+                stdout=report(message, BATCH_FAILURE_FRAMES, before=LINES), konv=konv,
+                then=at(where))
 
 
 # Windows code of CreateFileA -> the message of the report; konv.bat untouched.
+# Every refused open names the same point, the check right after the open.
 CREATE_FILE = [
     injected(f"CreateFileA fails with {code}", {"MKKONV_TEST_CREATEFILE_ERROR": str(code)},
-             message, UNCHANGED)
+             message, UNCHANGED, BATCH_OPEN_FAILURE_AT)
     for code, message in [
         (3, b"Invalid filename"),
         (5, b"Access denied"),
@@ -45,9 +48,11 @@ CREATE_FILE = [
 ]
 
 # MKKONV_TEST_WRITEFILE_ERROR -> what konv.bat holds after the close failed.
+# The content reaches the file only at the close: the open has already
+# truncated it, and the failure comes from the check right after the close.
 WRITE_FILE = [
     injected(f"WriteFile {hook} at the close", {"MKKONV_TEST_WRITEFILE_ERROR": hook},
-             b"Disk Full", content)
+             b"Disk Full", content, BATCH_CLOSE_FAILURE_AT)
     for hook, content in [
         ("112", b""),           # the disk is full: nothing accepted
         ("5", b""),             # any refusal of the write is a full disk to the tool
@@ -68,8 +73,7 @@ def test_case(runner, case):
 def terminal_at_konv_bat(received):
     """An `around` for runner.run: konv.bat a link to a terminal in raw
     mode, whose bytes `received` gets once the run is over."""
-    master, slave = pty.openpty()
-    tty.setraw(slave)
+    master, slave = raw_terminal()
     os.set_blocking(master, False)
 
     @contextlib.contextmanager
