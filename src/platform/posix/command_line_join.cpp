@@ -55,8 +55,8 @@ std::size_t PutArgument(const char* argument, char* out) {
         return length;
     }
     bool quoted = false;  // every byte but the double quotes in double quotes
-    for (const char* p = argument; *p != '\0'; ++p) {
-        quoted = quoted || static_cast<unsigned char>(*p) <= ' ' || *p == '\'';
+    for (const char* p = argument; *p != '\0' && !quoted; ++p) {
+        quoted = static_cast<unsigned char>(*p) <= ' ' || *p == '\'';
     }
     bool open = false;  // a double-quoted stretch is open
     const char* p = argument;
