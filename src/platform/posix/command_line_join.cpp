@@ -49,10 +49,9 @@ std::size_t PutArgument(const char* argument, char* out) {
         if (out != nullptr) out[length] = c;
         ++length;
     };
-    if (*argument == '\0') {
+    if (*argument == '\0') {  // nothing below writes more for it
         put('"');
         put('"');
-        return length;
     }
     bool quoted = false;  // every byte but the double quotes in double quotes
     for (const char* p = argument; *p != '\0' && !quoted; ++p) {
