@@ -1,7 +1,7 @@
 """A header of the POSIX layer (src/platform/posix/) or of the Linux C
 library replacement (src/platform/linux_freestanding/) is included only by
 that layer, its tests (tests/platform/) and, for the POSIX layer, the
-benchmarks: everything above reaches the platform through
+benchmarks and the fuzz target of its join (tests/fuzz/): everything above reaches the platform through
 platform/kernel32.h alone, which also exists on Windows.
 
 Run by CTest with MKKONV_SOURCE_DIR in the environment."""
@@ -16,8 +16,9 @@ INCLUDE = re.compile(rb'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
 # Folder of the layer -> the folders allowed to include its headers.
 LAYERS = {
-    # The benchmarks time the layer's own join of the arguments.
-    "platform/posix": ["src/platform/posix", "tests/platform", "bench"],
+    # The benchmarks time the layer's own join of the arguments, and a fuzz
+    # target holds that join against the splitter.
+    "platform/posix": ["src/platform/posix", "tests/platform", "bench", "tests/fuzz"],
     # The heap's test compiles the heap with its state in reach.
     "platform/linux_freestanding": ["src/platform/linux_freestanding", "tests/platform"],
 }

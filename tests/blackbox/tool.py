@@ -30,6 +30,8 @@ import tempfile
 import threading
 from typing import Callable, Optional, Sequence, Union
 
+from command_line import linux_join, windows_join
+
 
 class _Marker:
     def __init__(self, name):
@@ -85,8 +87,9 @@ class Result:
 @dataclasses.dataclass
 class Case:
     """One row of a table. Give either `args` (the arguments after the
-    program name, joined the Windows way) or `command_line` (exact bytes,
-    program name included). An expectation may be a callable that takes the
+    program name: the Linux build gets them as its argv, the Windows build
+    joined the Windows way) or `command_line` (exact bytes, program name
+    included). An expectation may be a callable that takes the
     Result and returns the expected value."""
     name: str
     args: Optional[Sequence[Union[bytes, str]]] = None
@@ -109,12 +112,6 @@ class Case:
 
 def _bytes(text):
     return text if isinstance(text, bytes) else text.encode("latin-1")
-
-
-def join_command_line(argv):
-    """Joins an argument vector as subprocess.list2cmdline does, on bytes."""
-    text = subprocess.list2cmdline([_bytes(a).decode("latin-1") for a in argv])
-    return text.encode("latin-1")
 
 
 def windows_path(unix_path):
@@ -200,8 +197,10 @@ def _without_hooks(environment):
 
 
 class LinuxRunner(_Runner):
-    """The Linux build, natively, in a fresh prefix per case. An exact
-    command line is given to the tool through the hook of its test variant."""
+    """The Linux build, natively, in a fresh prefix per case. Arguments are
+    its argv, which its platform joins into the line that Result shows; an
+    exact command line is given to the tool through the hook of its test
+    variant."""
     target = "linux"
 
     def _drive_c(self, prefix):
@@ -214,7 +213,7 @@ class LinuxRunner(_Runner):
             env[_bytes(key)] = _bytes(value)
         if command_line is None:
             argv = [_bytes(program)] + [_bytes(a) for a in args]
-            line = join_command_line(argv)
+            line = linux_join(argv)
         else:
             if program == self.binary:
                 program = self.hooked_binary
@@ -240,7 +239,7 @@ class WineRunner(_Runner):
     def _start(self, program, args, command_line, extra_env, start):
         if not program[1:2] == ":":
             program = windows_path(program)
-        line = join_command_line([program] + list(args)) if command_line is None \
+        line = windows_join([program] + list(args)) if command_line is None \
             else command_line
         line_file = os.path.join(start.scratch, "command_line")
         with open(line_file, "wb") as f:

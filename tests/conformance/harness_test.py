@@ -5,8 +5,9 @@ that a row prepares must be what the harness then finds."""
 
 import pytest
 
+from command_line import linux_join, split_command_line, windows_join
 from tool import (ABSENT, ADDRESS, ANY, KONV_FOLDER, NO_DOKWAN, UNCHANGED, Case, Result,
-                  assert_case, cases, check, join_command_line, symbolize)
+                  assert_case, cases, check, symbolize)
 
 
 def echoed(result):
@@ -39,7 +40,8 @@ CASES = [
     Case("empty", command_line=b"", stdout=b"", targets=("linux",),
          why="Wine puts the program path in place of an empty command line"),
 
-    # Argument vectors, joined as list2cmdline joins them.
+    # Argument vectors: the Linux build's own join of its argv, the line
+    # that list2cmdline joins under Wine.
     Case("arguments", args=["210.0000", "297.0000"], stdout=echoed),
     Case("arguments to quote", args=["a b", "", "c\"d", "e\\", "\tf"], stdout=echoed),
     Case("argument bytes 128 to 255", args=[bytes(range(160, 256))], stdout=echoed),
@@ -95,8 +97,32 @@ def test_check_captures_the_addresses():
     assert result.addresses == [0x401000, 0xFFFFFFFF]
 
 
-def test_join_command_line():
-    assert join_command_line([b"a b", b"\xe4", ""]) == b'"a b" \xe4 ""'
+# The command-line models themselves: the two joinings, and the split on
+# rows of its rules (quotes of both kinds, doubled quotes, separators).
+JOINS = [
+    (windows_join, [b"a b", b"\xe4", "", b'c"d', b"e f\\"], b'"a b" \xe4 "" c\\"d "e f\\\\"'),
+    (linux_join, [b"a b", b"\xe4", "", b'c"d', b"e f\\"], b'"a b" \xe4 "" c\'"\'d "e f\\"'),
+    (linux_join, [b"it's", b'"a b"', b"x\ny"], b'"it\'s" \'"\'"a b"\'"\' "x\ny"'),
+]
+SPLITS = [
+    (b'prog "a b" c', [b"prog", b"a b", b"c"]),
+    (b'prog ab"c d"e \'f g', [b"prog", b"abc de", b"f g"]),
+    (b'prog ""a"" """" x""y \'\'', [b"prog", b"a", b"", b"xy", b""]),
+    (b"prog it's x", [b"prog", b"its x"]),
+    (b"prog 'say \"hi\"' \"it's\"", [b"prog", b'say "hi"', b"it's"]),
+    (b"prog a\nb\x01c\tdef \"", [b"prog", b"a", b"b", b"c", b"def", b""]),
+    (b"  \t ", []),
+]
+
+
+@pytest.mark.parametrize("join, argv, line", JOINS)
+def test_joining(join, argv, line):
+    assert join(argv) == line
+
+
+@pytest.mark.parametrize("line, tokens", SPLITS)
+def test_splitting(line, tokens):
+    assert split_command_line(line) == tokens
 
 
 @pytest.mark.parametrize("case", cases(CASES))

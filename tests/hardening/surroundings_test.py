@@ -17,7 +17,8 @@ import pytest
 
 from expected import (USAGE, batch_line_mm, conversion_output_mm, ends_in_report,
                       invalid_integer_report)
-from tool import CLOSED, KEEP, Case, assert_case, cases, run_on_terminal
+from command_line import split_command_line
+from tool import ABSENT, CLOSED, KEEP, Case, assert_case, cases, check, run_on_terminal
 
 ARGS = ["210.0000", "297.0000"]
 LINE = batch_line_mm(210, 297)
@@ -64,12 +65,44 @@ def test_case(runner, case):
     assert_case(runner, case)
 
 
-def test_bytes_1_to_255_as_arguments(runner):
-    # Joined the Windows way: however they split, the run is a usage run or
-    # a failure report.
-    r = runner.run(args=[bytes(range(1, 256)), bytes(range(255, 0, -1))])
-    assert r.stderr == b""
-    assert (r.status, r.stdout) == (0, USAGE) or (r.status == 217 and r.stdout.endswith(b"\r\n\r\n"))
+# Each byte from 1 to 255 in a width argument of its own, "(b)" and the
+# five dropped characters, which no join or split can make an integer; and
+# all of them in one run, as two arguments.
+BYTE_RUNS = [[b"(" + bytes([b]) + b").0000", b"297.0000"] for b in range(1, 256)] + [
+    [bytes(range(1, 256)), bytes(range(255, 0, -1))]]
+
+
+def arguments_seen(target, args, result):
+    """The arguments after the program name as the tool must get them: on
+    Linux exactly its argv; under Wine the line that list2cmdline joined
+    (and the launcher handed over unchanged), split by the tool's rules."""
+    if target == "linux":
+        return list(args)
+    return split_command_line(result.command_line)[1:]
+
+
+def outcome(arguments):
+    """The usage line unless there are two arguments, else the report on
+    the width's text: its first 255 bytes less the last five, here never an
+    integer (a parenthesis or byte 1 in front)."""
+    if len(arguments) != 2:
+        return USAGE, 0
+    return invalid_integer_report(arguments[0][:255][:-5]), 217
+
+
+def test_bytes_1_to_255_as_arguments(runner, target):
+    runner.run(args=[])  # no konv.bat in the prefix that the Wine runs share
+    with concurrent.futures.ThreadPoolExecutor(8) as pool:
+        results = list(pool.map(lambda args: runner.run(args=args, before=KEEP), BYTE_RUNS))
+    problems = []
+    for args, r in zip(BYTE_RUNS, results):
+        stdout, status = outcome(arguments_seen(target, args, r))
+        found = check(r, stdout=stdout, status=status, konv=ABSENT, stderr=b"")
+        if found:
+            problems.append(f"arguments {args[0][:12]!r}...: " + "; ".join(found))
+    if problems:
+        pytest.fail(f"{len(problems)} of {len(BYTE_RUNS)} runs:\n" + "\n".join(problems[:5]),
+                    pytrace=False)
 
 
 @pytest.mark.only_on("linux", reason="Wine takes a terminal for its console and adds escape sequences "

@@ -1,5 +1,5 @@
-// GetCommandLineA: joining argv with the usual Windows quoting, and the
-// command-line hook.
+// GetCommandLineA: joining argv so that the tool's splitter gives it back,
+// and the command-line hook.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,26 +29,48 @@ std::string Join(const std::vector<std::string>& arguments) {
     return result;
 }
 
-TEST(JoinCommandLine, QuotesOnlyWhereNeededAndEscapesQuotes) {
+// Each line is one that the tool's splitter turns back into exactly the
+// arguments (the fuzz target command_line_join holds the two together on
+// any arguments).
+TEST(JoinCommandLine, QuotesSoThatTheSplitterGivesEachArgumentBack) {
     const JoinCase cases[] = {
+        // Bare, or in double quotes when empty or holding a blank or a tab,
+        // as the usual Windows convention writes them.
         {{"a"}, "a"},
         {{"a b"}, R"("a b")"},
         {{""}, R"("")"},
         {{"a", "", "b"}, R"(a "" b)"},
         {{"a\tb"}, "\"a\tb\""},
-        {{"a\nb"}, "a\nb"},  // only blank and tab make quotes
-        {{R"(a"b)"}, R"(a\"b)"},
-        {{R"(")"}, R"(\")"},
         {{R"(a\b)"}, R"(a\b)"},
-        {{R"(ab\)"}, R"(ab\)"},  // unquoted: a final backslash stays single
-        {{R"(a\"b)"}, R"(a\\\"b)"},
-        {{R"(a\\"b)"}, R"(a\\\\\"b)"},  // each backslash before a quote doubled
-        {{R"(a b\\"c\)"}, R"("a b\\\\\"c\\")"},
-        {{R"(a b\)"}, R"("a b\\")"},  // doubled before the closing quote
-        {{R"(a\\ b\\)"}, R"("a\\ b\\\\")"},
-        {{R"("a b")"}, R"("\"a b\"")"},
-        {{R"(c:\x y\prog.exe)", "210mm12345", R"(\\")"}, R"("c:\x y\prog.exe" 210mm12345 \\\\\")"},
+        {{R"(ab\)"}, R"(ab\)"},
+        {{R"(a\\ b)"}, R"("a\\ b")"},
+        {{"it's me"}, R"("it's me")"},  // a single quote inside double quotes is text
+        {{"a\nb c"}, "\"a\nb c\""},
+        {{"\xe4\x80\xff"}, "\xe4\x80\xff"},
+        {{R"(c:\x y\prog.exe)", "210mm12345"}, R"("c:\x y\prog.exe" 210mm12345)"},
         {{}, ""},
+        // In double quotes as well: another control character, which would
+        // separate, and a single quote, which would open quoting.
+        {{"a\nb"}, "\"a\nb\""},
+        {{"\x01\x1f\x7f"}, "\"\x01\x1f\x7f\""},
+        {{"it's"}, R"("it's")"},
+        {{"./o'neil/mkkonv", "210.0000"}, R"("./o'neil/mkkonv" 210.0000)"},
+        {{"''"}, R"("''")"},
+        // The backslashes in front of the closing quote stay single.
+        {{R"(a b\)"}, R"("a b\")"},
+        {{R"(a\\ b\\)"}, R"("a\\ b\\")"},
+        // Each run of double quotes in single quotes, outside the
+        // double-quoted stretches; no stretch is left empty.
+        {{R"(a"b)"}, R"(a'"'b)"},
+        {{R"(")"}, R"('"')"},
+        {{R"("")"}, R"('""')"},
+        {{R"(a\"b)"}, R"(a\'"'b)"},
+        {{R"(2"10.0000)"}, R"(2'"'10.0000)"},
+        {{R"(a"b c)"}, R"("a"'"'"b c")"},
+        {{R"("a b")"}, R"('"'"a b"'"')"},
+        {{R"(a b""c)"}, R"("a b"'""'"c")"},
+        {{R"('"')"}, R"("'"'"'"'")"},
+        {{"\"\n\""}, "'\"'\"\n\"'\"'"},
     };
     for (const JoinCase& c : cases) EXPECT_EQ(Join(c.arguments), c.line);
 }
@@ -61,7 +83,7 @@ TEST(JoinCommandLine, HandlesAHundredThousandArgumentsAndAMegabyte) {
 
     std::string big(1 << 20, 'b');
     big[10] = '"';
-    EXPECT_EQ(Join({"p", big}), "p " + big.substr(0, 10) + "\\\"" + big.substr(11));
+    EXPECT_EQ(Join({"p", big}), "p " + big.substr(0, 10) + "'\"'" + big.substr(11));
 }
 
 // The arguments laid end to end in one writable area, as exec leaves them.

@@ -1,4 +1,5 @@
-// GetCommandLineA: the process arguments joined into one command line.
+// GetCommandLineA: the process arguments joined into one command line that
+// the tool's splitter turns back into exactly these arguments.
 #include "command_line_join.h"
 
 #include <cstddef>
@@ -13,34 +14,65 @@ char** recordedArguments = nullptr;
 char* joinedLine = nullptr;  // built on first use from the recorded arguments
 char emptyLine[1] = {0};
 
-// Writes one argument at `out` as the convention wants it (or only counts
-// when `out` is null) and returns its length. It goes in double quotes when
-// it is empty or holds a blank or a tab. A double quote becomes \" , and
-// the backslashes right in front of it are doubled; so are those in front
-// of the closing quote of a quoted argument, so that the last one does not
-// escape it. Every other backslash stands as it is.
+// Writes one argument at `out` (or only counts when `out` is null) and
+// returns its length. The line is written for the tool's own splitter
+// (runtime/argument_list.cpp), not for the usual Windows convention, so
+// that the tool gets each argument byte for byte as exec passed it. That
+// splitter ends a token at a byte 1 to 32 outside quotes; a double or a
+// single quote opens a stretch that the next quote of its kind closes, and
+// the token goes on after it; a single quote is text inside double quotes,
+// a double quote inside single quotes; two equal quotes side by side stand
+// for nothing; the backslash and the bytes 128 to 255 are text. So:
+//
+// - An argument that is not empty and holds no byte 1 to 32 and no quote
+//   is written bare.
+// - An empty one is "", which the splitter reads as a doubled quote: no
+//   text, yet a token.
+// - One that holds a blank, a control character or a single quote goes in
+//   double quotes.
+// - A double quote can stand only in single quotes: each run of them goes
+//   between single quotes, outside the double-quoted stretches, which close
+//   in front of it and open again behind it (a"b c is "a"'"'"b c", a"b is
+//   a'"'b). A stretch opens only in front of a byte that goes in it, so no
+//   empty "" stands beside a run and no two equal quotes meet.
+//
+// The lines of the plain Windows joining (list2cmdline's) that split back
+// unchanged come out as before: there a bare argument holds no quote and
+// no control character, and one in double quotes holds no double quote and
+// does not end in a backslash, which that joining doubled. The splitter
+// has no length limit: the cut of an argument to 255 characters comes after
+// its quotes are gone. Only a zero byte cannot be given, and exec cannot
+// pass one either.
 std::size_t PutArgument(const char* argument, char* out) {
-    bool quoted = *argument == '\0';
-    for (const char* p = argument; *p != '\0' && !quoted; ++p) quoted = *p == ' ' || *p == '\t';
     std::size_t length = 0;
     auto put = [&](char c) {
         if (out != nullptr) out[length] = c;
         ++length;
     };
-    std::size_t backslashes = 0;  // in a row right before the byte at hand
-    if (quoted) put('"');
-    for (const char* p = argument; *p != '\0'; ++p) {
-        const char c = *p;
-        if (c == '"') {
-            for (std::size_t i = 0; i <= backslashes; ++i) put('\\');
-        }
-        backslashes = c == '\\' ? backslashes + 1 : 0;
-        put(c);
-    }
-    if (quoted) {
-        for (std::size_t i = 0; i < backslashes; ++i) put('\\');
+    if (*argument == '\0') {  // nothing below writes more for it
+        put('"');
         put('"');
     }
+    bool quoted = false;  // every byte but the double quotes in double quotes
+    for (const char* p = argument; *p != '\0' && !quoted; ++p) {
+        quoted = static_cast<unsigned char>(*p) <= ' ' || *p == '\'';
+    }
+    bool open = false;  // a double-quoted stretch is open
+    const char* p = argument;
+    while (*p != '\0') {
+        if (*p == '"') {
+            if (open) put('"');
+            open = false;
+            put('\'');
+            while (*p == '"') put(*p++);
+            put('\'');
+        } else {
+            if (quoted && !open) put('"');
+            open = quoted;
+            put(*p++);
+        }
+    }
+    if (open) put('"');
     return length;
 }
 

@@ -1,11 +1,12 @@
 // GetCommandLineA's line: the process's argument vector joined into one
-// Windows command line.
+// command line that the tool's own splitting gives back as it was.
 #pragma once
 
 namespace platform {
 
-// Joins the arguments, blank-separated, quoting each the way the usual
-// Windows convention expects (see command_line_join.cpp). The result comes
+// Joins the arguments, blank-separated, each quoted so that the tool's
+// splitter gives it back byte for byte (the rule: command_line_join.cpp),
+// arguments 0 and up alike. The result comes
 // from malloc and belongs to the caller; nullptr when memory is exhausted.
 char* JoinCommandLine(int argc, const char* const* argv);
 
