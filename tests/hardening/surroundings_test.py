@@ -1,5 +1,5 @@
 """The tool in hostile surroundings: standard output a terminal, standard
-input and error closed, the longest command line Windows allows, a command
+input and error closed, an environment of no variable at all, the longest command line Windows allows, a command
 line of a megabyte and one of 100,000 arguments, every byte from 1 to 255
 in an argument, many runs at once on one c:\\dokwan. Each run ends as it
 should, within the timeout, and writes nothing to standard error.
@@ -7,14 +7,15 @@ should, within the timeout, and writes nothing to standard error.
 tests/conformance/standard_output_test.py, on both builds.)"""
 
 import concurrent.futures
+import os
 import tempfile
 import threading
 
 import pytest
 
-from expected import (USAGE, batch_line_mm, conversion_output_mm, ends_in_report,
-                      invalid_integer_report)
-from tool import CLOSED, KEEP, Case, assert_case, cases, run_on_terminal
+from expected import (BATCH_FAILURE_AT, BATCH_FAILURE_FRAMES, USAGE, at, batch_line_mm,
+                      conversion_output_mm, ends_in_report, invalid_integer_report, report)
+from tool import CLOSED, KEEP, UNCHANGED, Case, assert_case, cases, run_case, run_on_terminal
 
 ARGS = ["210.0000", "297.0000"]
 LINE = batch_line_mm(210, 297)
@@ -67,6 +68,28 @@ def test_bytes_1_to_255_as_arguments(runner):
     r = runner.run(args=[bytes(range(1, 256)), bytes(range(255, 0, -1))])
     assert r.stderr == b""
     assert (r.status, r.stdout) == (0, USAGE) or (r.status == 217 and r.stdout.endswith(b"\r\n\r\n"))
+
+
+@pytest.mark.only_on("linux", reason="Wine needs variables of its own to start at all")
+def test_an_environment_of_no_variable_or_of_one(runner, tmp_path):
+    """Started by env -i, where the environment ends where it starts. With no
+    variable, neither WINEPREFIX nor HOME, drive C is /.wine/drive_c, which
+    holds no c:\\dokwan here: the report of the missing folder, the
+    prefix's konv.bat untouched. With WINEPREFIX alone, the prefix's."""
+    if os.path.exists("/.wine/drive_c/dokwan"):
+        pytest.skip("a run without an environment would write to /.wine/drive_c/dokwan")
+    prefix = str(tmp_path)
+    rows = [
+        ([], Case("no variable", args=ARGS, before=b"echo old\r\n", konv=UNCHANGED, status=217,
+                  stdout=report(b"Invalid filename", BATCH_FAILURE_FRAMES, before=LINES),
+                  then=at(BATCH_FAILURE_AT))),
+        ([b"WINEPREFIX=" + prefix.encode()], Case("WINEPREFIX alone", args=ARGS, stdout=LINES,
+                                                  konv=LINE)),
+    ]
+    for variables, case in rows:
+        problems = run_case(runner, case, prefix=prefix,
+                            wrap_argv=lambda argv: [b"env", b"-i", *variables, *argv])
+        assert not problems, (case.name, problems)
 
 
 @pytest.mark.only_on("linux", reason="Wine takes a terminal for its console and adds escape sequences "
