@@ -1,8 +1,9 @@
 """The tool in hostile surroundings: standard output a terminal, standard
-input and error closed, an environment of no variable at all, the longest command line Windows allows, a command
-line of a megabyte and one of 100,000 arguments, every byte from 1 to 255
-in an argument, many runs at once on one c:\\dokwan. Each run ends as it
-should, within the timeout, and writes nothing to standard error.
+input and error closed, an environment without a single variable, the
+longest command line Windows allows, a command line of a megabyte and one
+of 100,000 arguments, every byte from 1 to 255 in an argument, many runs at
+once on one c:\\dokwan. Each run ends as it should, within the timeout,
+and writes nothing to standard error.
 (Standard output closed, full or a pipe without reader: see
 tests/conformance/standard_output_test.py, on both builds.)"""
 

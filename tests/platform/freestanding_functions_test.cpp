@@ -12,12 +12,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <string>
-#include <thread>
 #include <poll.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -213,8 +213,8 @@ TEST(FreestandingFunctions, SystemCallsOnFiles) {
     EXPECT_EQ(fs_write(1, nullptr, 0), 0);
 }
 
-// poll on a full pipe: at once without a timeout, and without a limit
-// only when the reader has made room, 200 ms later.
+// poll on a full pipe: with a timeout of 0 it finds no room at once; with
+// no timeout it returns only when the reader has made room, 200 ms later.
 TEST(FreestandingFunctions, PollWaitsUntilAFullPipeTakesBytes) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
