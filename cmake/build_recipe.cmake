@@ -32,7 +32,9 @@ endforeach()
 # frame chain, no unwind tables, x87 arithmetic, and no build path in the
 # objects so that two builds of one commit are identical. Each function in
 # a section of its own, so that the link leaves out what no run can reach
-# (--gc-sections, below).
+# (--gc-sections, below). A function that can end without the value it
+# returns does not build: what its caller gets then is whatever the
+# register holds.
 add_library(mkkonv_product_options INTERFACE)
 target_compile_options(mkkonv_product_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
@@ -43,7 +45,7 @@ target_compile_options(mkkonv_product_options INTERFACE
   -fno-strict-aliasing -fno-pie -mno-sse -mfpmath=387
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
   -ffile-prefix-map=${CMAKE_BINARY_DIR}/=
-  -Wall -Wextra)
+  -Wall -Wextra -Werror=return-type)
 if(WIN32)
   # No stack probes, and no function that would need one. Windows commits a
   # thread's stack a page at a time, through the guard page below its

@@ -1,8 +1,9 @@
 """The tool in hostile surroundings: standard output a terminal, standard
-input and error closed, the longest command line Windows allows, a command
-line of a megabyte and one of 100,000 arguments, every byte from 1 to 255
-in an argument, many runs at once on one c:\\dokwan. Each run ends as it
-should, within the timeout, and writes nothing to standard error.
+input and error closed, an environment without a single variable, the
+longest command line Windows allows, a command line of a megabyte and one
+of 100,000 arguments, every byte from 1 to 255 in an argument, many runs at
+once on one c:\\dokwan. Each run ends as it should, within the timeout,
+and writes nothing to standard error.
 (Standard output closed, full or a pipe without reader: see
 tests/conformance/standard_output_test.py, on both builds.)"""
 
@@ -15,10 +16,11 @@ import time
 
 import pytest
 
-from expected import (USAGE, batch_line_mm, conversion_output_mm, ends_in_report,
-                      invalid_integer_report)
+from expected import (BATCH_FAILURE_FRAMES, BATCH_OPEN_FAILURE_AT, USAGE, at, batch_line_mm,
+                      conversion_output_mm, ends_in_report, invalid_integer_report, report)
 from command_line import split_command_line
-from tool import ABSENT, CLOSED, KEEP, Case, assert_case, cases, check, run_on_terminal
+from tool import (ABSENT, CLOSED, KEEP, UNCHANGED, Case, assert_case, cases, check, run_case,
+                  run_on_terminal)
 
 ARGS = ["210.0000", "297.0000"]
 LINE = batch_line_mm(210, 297)
@@ -103,6 +105,28 @@ def test_bytes_1_to_255_as_arguments(runner, target):
     if problems:
         pytest.fail(f"{len(problems)} of {len(BYTE_RUNS)} runs:\n" + "\n".join(problems[:5]),
                     pytrace=False)
+
+
+@pytest.mark.only_on("linux", reason="Wine needs variables of its own to start at all")
+def test_an_environment_of_no_variable_or_of_one(runner, tmp_path):
+    """Started by env -i, where the environment ends where it starts. With no
+    variable, neither WINEPREFIX nor HOME, drive C is /.wine/drive_c, which
+    holds no c:\\dokwan here: the report of the missing folder, the
+    prefix's konv.bat untouched. With WINEPREFIX alone, the prefix's."""
+    if os.path.exists("/.wine/drive_c/dokwan"):
+        pytest.skip("a run without an environment would write to /.wine/drive_c/dokwan")
+    prefix = str(tmp_path)
+    rows = [
+        ([], Case("no variable", args=ARGS, before=b"echo old\r\n", konv=UNCHANGED, status=217,
+                  stdout=report(b"Invalid filename", BATCH_FAILURE_FRAMES, before=LINES),
+                  then=at(BATCH_OPEN_FAILURE_AT))),
+        ([b"WINEPREFIX=" + prefix.encode()], Case("WINEPREFIX alone", args=ARGS, stdout=LINES,
+                                                  konv=LINE)),
+    ]
+    for variables, case in rows:
+        problems = run_case(runner, case, prefix=prefix,
+                            wrap_argv=lambda argv: [b"env", b"-i", *variables, *argv])
+        assert not problems, (case.name, problems)
 
 
 @pytest.mark.only_on("linux", reason="Wine takes a terminal for its console and adds escape sequences "

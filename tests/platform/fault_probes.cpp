@@ -143,6 +143,17 @@ probeThree:
     "  movl $1, (%ecx)\n"
     PROBE_END
 
+    PROBE_BEGIN(ProbeAlignmentCheckedRead)
+    "  movl probeAddress, %ecx\n"
+    "  pushfl\n"
+    "  orl $0x40000, (%esp)\n"
+    "  popfl\n"
+    "  movl (%ecx), %eax\n"
+    "  pushfl\n"
+    "  andl $~0x40000, (%esp)\n"
+    "  popfl\n"
+    PROBE_END
+
     PROBE_BEGIN(ProbeCallProbeAddress)
     "  movl probeAddress, %ecx\n"
     "  call *%ecx\n"

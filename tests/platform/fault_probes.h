@@ -18,6 +18,10 @@ int ProbeWriteToLowAddress();
 int ProbeReadFromLowAddress();
 int ProbeReadFromProbeAddress();
 int ProbeWriteToProbeAddress();
+// Reads the four bytes at probeAddress with the alignment check on (the AC
+// flag), so that an address that is not a multiple of 4 traps; the flag is
+// off again when it returns, and a filter that resumes must clear it.
+int ProbeAlignmentCheckedRead();
 // Calls the code at probeAddress.
 int ProbeCallProbeAddress();
 int ProbePrivilegedInstruction();

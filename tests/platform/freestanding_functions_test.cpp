@@ -4,16 +4,20 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +42,7 @@ int fs_ftruncate64(int fd, long long length);
 int fs_fstat64(int fd, void* status);
 int fs_stat64(const char* path, void* status);
 long fs_readlink(const char* path, char* buffer, unsigned long size);
+int fs_poll(void* entries, unsigned long count, int timeout);
 void* fs_mmap64(void* address, unsigned long length, int protection, int flags, int fd, long long offset);
 int fs_munmap(void* address, unsigned long length);
 long fs_SystemCallResult(long result);
@@ -198,6 +203,7 @@ TEST(FreestandingFunctions, SystemCallsOnFiles) {
         {"ftruncate", [&] { return static_cast<long>(fs_ftruncate64(-1, 0)); }, EBADF},
         {"flock", [&] { return static_cast<long>(fs_flock(-1, LOCK_EX)); }, EBADF},
         {"readlink", [&] { return fs_readlink(path.c_str(), target, sizeof target); }, EINVAL},
+        {"poll", [&] { return static_cast<long>(fs_poll(nullptr, 1, 0)); }, EFAULT},
     };
     for (const auto& f : failures) {
         *fs_errno_location() = 0;
@@ -205,6 +211,34 @@ TEST(FreestandingFunctions, SystemCallsOnFiles) {
         EXPECT_EQ(*fs_errno_location(), f.error) << f.what;
     }
     EXPECT_EQ(fs_write(1, nullptr, 0), 0);
+}
+
+// poll on a full pipe: with a timeout of 0 it finds no room at once; with
+// no timeout it returns only when the reader has made room, 200 ms later.
+TEST(FreestandingFunctions, PollWaitsUntilAFullPipeTakesBytes) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    const std::string page(4096, 'f');
+    while (write(ends[1], page.data(), page.size()) > 0) {
+    }
+    pollfd entry = {ends[1], POLLOUT, 0};
+    EXPECT_EQ(fs_poll(&entry, 1, 0), 0);
+    EXPECT_EQ(entry.revents, 0);
+
+    std::atomic<bool> emptied{false};
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        emptied = true;
+        char buffer[4096];
+        (void)!read(ends[0], buffer, sizeof buffer);
+    });
+    EXPECT_EQ(fs_poll(&entry, 1, -1), 1);
+    EXPECT_TRUE(emptied) << "poll returned before there was room";
+    EXPECT_EQ(entry.revents, POLLOUT);
+    reader.join();
+    close(ends[0]);
+    close(ends[1]);
 }
 
 TEST(FreestandingFunctions, MappingPages) {

@@ -66,8 +66,8 @@ void OnSignal(int signal, siginfo_t* info, void*) {
     maskedInHandler = sigismember(&now, SIGUSR2) && sigismember(&now, 40) && !sigismember(&now, SIGTERM);
 }
 
-// An action installed by the layer, read back by the C library, taken and
-// returned from; then the default again.
+// An action installed by the layer, read back by the C library, left alone
+// by a call without one, taken and returned from; then the default again.
 TEST(FreestandingSignals, AnActionAsTheCLibrarySeesIt) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -89,6 +89,9 @@ TEST(FreestandingSignals, AnActionAsTheCLibrarySeesIt) {
         if (signal == 32 || signal == 33) continue;
         EXPECT_EQ(sigismember(&seen.sa_mask, signal), signal == SIGUSR2 || signal == 40) << signal;
     }
+    // No action and no previous one: a call that changes nothing, after
+    // which the signal still reaches the handler.
+    EXPECT_EQ(fs_sigaction(SIGUSR1, nullptr, nullptr), 0);
 
     handled = 0;
     maskedInHandler = 0;

@@ -2,6 +2,7 @@
 // SIGPIPE, and the file-write hooks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -142,6 +143,39 @@ TEST(WriteFile, WaitsOnANonBlockingPipeInsteadOfFailing) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.written, text.size());
     EXPECT_EQ(received, text.size());
+}
+
+// Fills the pipe behind the non-blocking descriptor `fd` until a write of
+// a page's worth is refused.
+void FillPipe(int fd) {
+    const std::string page(4096, 'f');
+    while (write(fd, page.data(), page.size()) > 0) {
+    }
+}
+
+// A full pipe that its reader empties only after 200 ms: the write that
+// finds no room is followed by a wait, not by one try after another, and
+// the one try after the wait delivers it.
+TEST(WriteFile, WaitsForRoomInAFullPipeInsteadOfTryingAgainAndAgain) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    FillPipe(ends[1]);
+    platform_test::CountWritesTo(ends[1]);
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char buffer[4096];
+        (void)!read(ends[0], buffer, sizeof buffer);
+    });
+    Result result = Write(HandleFromDescriptor(ends[1]), "after the wait");
+    reader.join();
+    const long tries = platform_test::CountedWrites();
+    platform_test::CountWritesTo(-1);
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.written, 14u);
+    EXPECT_EQ(tries, 2) << "one refused, one after the wait";
 }
 
 class FileWriteHookTest : public ::testing::Test {

@@ -9,4 +9,9 @@ namespace platform_test {
 // file that can hold nothing more may do.
 void StallNextWrite();
 
+// Counts the writes to `fd` from now on, each try that failed included;
+// -1 counts none.
+void CountWritesTo(int fd);
+long CountedWrites();
+
 }  // namespace platform_test

@@ -25,8 +25,6 @@ const int FaultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
 constexpr std::uintptr_t StackOverflowReach = 64 * 1024;
 
 constexpr unsigned PageFaultTrap = 14;
-constexpr unsigned long PageFaultWrite = 0x2;
-constexpr unsigned long PageFaultFetch = 0x10;
 constexpr unsigned long X87StackFault = 0x40;
 
 LPTOP_LEVEL_EXCEPTION_FILTER installedFilter = nullptr;
@@ -64,6 +62,9 @@ DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context
         return static_cast<unsigned>(registers[REG_TRAPNO]) == PageFaultTrap && NearStackPointer(info, registers)
                    ? EXCEPTION_STACK_OVERFLOW
                    : EXCEPTION_ACCESS_VIOLATION;
+    // A page beyond the end of a mapped file, or one that cannot be read
+    // in, is an in-page error; an alignment trap (code that set the AC
+    // flag) and a memory error the machine reports are access violations.
     case SIGBUS:
         return info->si_code == BUS_ADRERR || info->si_code == BUS_OBJERR ? EXCEPTION_IN_PAGE_ERROR
                                                                            : EXCEPTION_ACCESS_VIOLATION;
@@ -75,23 +76,14 @@ DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context
     }
 }
 
-void FillRecord(EXCEPTION_RECORD* record, DWORD code, const siginfo_t* info, const greg_t* registers) {
+// The code and the address of the fault. The tool's filter reads only the
+// code (runtime/fault_filter.cpp), so the record names no parameters, such
+// as the kind of access Windows adds to an access violation; the rest of it
+// stays zero.
+void FillRecord(EXCEPTION_RECORD* record, DWORD code, const greg_t* registers) {
     std::memset(record, 0, sizeof *record);
     record->ExceptionCode = code;
     record->ExceptionAddress = reinterpret_cast<LPVOID>(registers[REG_EIP]);
-    if (code == EXCEPTION_ACCESS_VIOLATION || code == EXCEPTION_IN_PAGE_ERROR) {
-        // Windows gives the kind of access (0 read, 1 write, 8 execute) and
-        // the address; a fault that is no page fault has no address, and
-        // its kind stays the 0 of a read.
-        record->NumberParameters = 2;
-        if (static_cast<unsigned>(registers[REG_TRAPNO]) == PageFaultTrap) {
-            unsigned long error = static_cast<unsigned long>(registers[REG_ERR]);
-            record->ExceptionInformation[0] = (error & PageFaultFetch) ? 8 : (error & PageFaultWrite) ? 1 : 0;
-            record->ExceptionInformation[1] = reinterpret_cast<std::uintptr_t>(info->si_addr);
-        } else {
-            record->ExceptionInformation[1] = ~static_cast<std::uintptr_t>(0);
-        }
-    }
 }
 
 DWORD Segment(greg_t value) {
@@ -162,7 +154,7 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
     if (filter && info->si_code > 0) {
         EXCEPTION_RECORD record;
         CONTEXT threadContext;
-        FillRecord(&record, ExceptionCode(signal, info, context), info, registers);
+        FillRecord(&record, ExceptionCode(signal, info, context), registers);
         FillContext(&threadContext, registers);
         EXCEPTION_POINTERS pointers = {&record, &threadContext};
         if (filter(&pointers) == EXCEPTION_CONTINUE_EXECUTION) {
