@@ -3,7 +3,9 @@ with the same static program: their names, their files with their modes
 and owner, their control fields, that they differ only in the
 architecture, lintian's verdict, documents written for users of the
 installed tool, the stripped tool that each holds and that tool's A4 run
-from the unpacked package."""
+from the unpacked package. The packages are made under umask 077 (test
+packaging.package), so the modes and lintian's verdict are the packaging's
+own."""
 
 import gzip
 import re
