@@ -70,6 +70,8 @@ else()
       RENAME mkkonv COMPONENT ${architecture} EXCLUDE_FROM_ALL)
   endforeach()
   set(CPACK_DEB_COMPONENT_INSTALL ON)
+  # The folders of the packages are 0755 whatever the builder's umask.
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_folder_modes.cmake)
   set(CPACK_COMPONENTS_ALL ${MKKONV_DEB_ARCHITECTURES})
   set(CPACK_GENERATOR DEB)
 endif()

@@ -3,7 +3,9 @@ with the same static program: their names, their files with their modes
 and owner, their control fields, that they differ only in the
 architecture, lintian's verdict, documents written for users of the
 installed tool, the stripped tool that each holds and that tool's A4 run
-from the unpacked package."""
+from the unpacked package. The packages are made under umask 077 (test
+packaging.package), so the modes and lintian's verdict are the packaging's
+own."""
 
 import gzip
 import re
@@ -131,16 +133,18 @@ def test_documents_are_for_users_of_the_installed_tool(deb, unpack, options):
     docs = unpack(deb.path).root / "usr/share/doc/mkkonv"
     assert sorted(path.name for path in docs.iterdir()) == \
         ["README.Debian", "changelog.gz", "copyright"]
-    # Nothing about building the tool from its source.
+    # Nothing about building the tool from its source, nor about installing
+    # the package that it comes in: its reader has it installed.
     readme = (docs / "README.Debian").read_text(encoding="ascii")
-    assert not re.search(r"scripts/|cmake|build/|preset", readme, re.IGNORECASE)
-    # The one command that installs each package, here and in the manual.
+    assert not re.search(r"scripts/|cmake|build/|preset|apt-get|dpkg|\.deb\b", readme,
+                         re.IGNORECASE)
+    assert "mkkonv 210.0000 297.0000" in readme
+    # The one command that installs each package, in the manual page, which
+    # is read before an install too.
     manual = gzip.decompress((unpack(deb.path).root / "usr/share/man/man1/mkkonv.1.gz")
                              .read_bytes()).decode("ascii").replace("\\-", "-")
     for architecture in DEB_ARCHITECTURES:
-        command = f"apt-get install ./{deb_path(options, architecture).name}"
-        assert command in readme and command in manual
-    assert "mkkonv 210.0000 297.0000" in readme
+        assert f"apt-get install ./{deb_path(options, architecture).name}" in manual
 
 
 def test_tool_is_the_build_stripped(deb, unpack, stripped):

@@ -168,3 +168,19 @@ def test_renders_without_warnings(command, options):
     result = subprocess.run([*command, str(manual_path(options))],
                             capture_output=True, env=environment, timeout=60)
     assert (result.returncode, result.stderr.decode()) == (0, "")
+
+
+def test_no_line_breaks_at_a_hyphen(options):
+    """A line of the page breaks at a blank only, at every width a terminal
+    may have: a path, a switch or a message broken at a hyphen, by
+    hyphenation or after a hyphen of its own, would be copied wrong."""
+    broken = []
+    for width in range(60, 121):
+        environment = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH=str(width))
+        shown = subprocess.run(["man", "-E", "UTF-8", "-l", str(manual_path(options))],
+                               capture_output=True, text=True, env=environment, timeout=60)
+        assert (shown.returncode, shown.stderr) == (0, "")
+        # U+2010 is the hyphen that hyphenation adds; "-" the text's own.
+        broken += [(width, line.strip()) for line in shown.stdout.splitlines()
+                   if line.rstrip().endswith(("\u2010", "-"))]
+    assert broken == []

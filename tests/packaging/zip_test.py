@@ -28,12 +28,15 @@ def readme(unpacked, options):
     return (unpacked.root / folder(options) / "README.txt").read_bytes()
 
 
-def test_file_name_and_list(options):
+def test_file_name_list_and_modes(options):
     assert sorted(path.name for path in options.package_dir.iterdir() if path.is_file()) == \
         [f"mkkonv-{options.package_version}-win32.zip"]
+    # The package is made under umask 077 (test packaging.package): the
+    # modes are the packaging's own. No folder has an entry of its own.
     with zipfile.ZipFile(zip_path(options)) as archive:
-        names = sorted(archive.namelist())
-    assert names == [f"{folder(options)}/README.txt", f"{folder(options)}/mkkonv.exe"]
+        modes = {info.filename: info.external_attr >> 16 for info in archive.infolist()}
+    assert modes == {f"{folder(options)}/README.txt": 0o100644,
+                     f"{folder(options)}/mkkonv.exe": 0o100755}
 
 
 def test_readme_lines_end_in_cr_lf(unpacked, options):
