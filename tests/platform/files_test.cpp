@@ -3,11 +3,13 @@
 // stand at the name (a FIFO, a device).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -260,7 +262,8 @@ TEST_F(CreateFileTest, FifoWithAReaderAndADeviceOpenForBlockingWrites) {
         DWORD type;
     } rows[] = {
         {R"(c:\read)", FILE_TYPE_PIPE},
-        // Not /dev/null: other tests lock it with their own opens.
+        // A device that others may use at the same time: no lock is taken
+        // on it, nor does one held elsewhere stand in the way.
         {"/dev/zero", FILE_TYPE_CHAR},
     };
     for (const auto& row : rows) {
@@ -275,6 +278,47 @@ TEST_F(CreateFileTest, FifoWithAReaderAndADeviceOpenForBlockingWrites) {
     EXPECT_EQ(read(reader, received, sizeof received), 4);
     EXPECT_STREQ(received, "line");
     close(reader);
+}
+
+// A device is not locked: the open succeeds under a lock that another
+// open holds on it, and leaves none of its own. A terminal of the test's
+// own, which no other process locks.
+TEST_F(CreateFileTest, ADeviceIsNotLocked) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const int other = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    HANDLE handle = OpenLikeTheTool(terminal);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_CHAR));
+    ASSERT_EQ(flock(other, LOCK_UN), 0);
+    const int third = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_EQ(flock(third, LOCK_EX | LOCK_NB), 0);
+    for (int fd : {third, other, master}) close(fd);
+    CloseHandle(handle);
+}
+
+// A regular file is locked by its open, and GetFileType knows it for a
+// disk file until its close, and asks the system again after.
+TEST_F(CreateFileTest, AFileIsLockedAndKnownAsADiskFileUntilItsClose) {
+    HANDLE handle = OpenLikeTheTool(R"(c:\locked.txt)");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_DISK));
+    const int other = open((prefix.driveC() + "/locked.txt").c_str(), O_RDONLY);
+    EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), -1);
+    const int fd = platform::DescriptorFromHandle(handle);
+    EXPECT_TRUE(CloseHandle(handle));
+    EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
+    close(other);
+    // The same descriptor, now on a pipe.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(dup2(ends[1], fd), fd);
+    EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_PIPE));
+    for (int end : {fd, ends[0], ends[1]}) close(end);
 }
 
 TEST_F(CreateFileTest, InjectedErrorTouchesNoFile) {

@@ -99,8 +99,7 @@ TEST(WriteFrameLines, ListsOneFrameMoreThanTheLimit) {
 
     Written.clear();
     TextChannel console = RecordingChannel(GetStdHandle(STD_INPUT_HANDLE));
-    // A terminal of its own: the open locks the device, and a shared one
-    // such as /dev/null may be held by another process's open.
+    // A terminal of its own, which no other process writes to or locks.
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
