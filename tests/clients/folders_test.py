@@ -5,7 +5,9 @@ are reported after the two report lines, from the open's check in the batch
 writer, with exit status 217. On Linux a FIFO may stand there too: one that
 nobody reads fails the open at once with the Windows code of a pipe without
 a process on the other end (233, no message of its own), instead of waiting
-for a reader; one with a reader gets the batch line.
+for a reader; one with a reader gets the batch line. The folder and the
+file may stand there in other cases than the tool writes them: both builds
+find them as Wine does.
 """
 
 import contextlib
