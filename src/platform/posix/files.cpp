@@ -5,9 +5,9 @@
 // advisory lock: a regular file holds an exclusive lock until it is
 // closed, and is truncated only once the lock is held, so a second opener
 // fails and leaves the content alone. A device or a FIFO is not locked: a
-// lock on it would keep every other process out of /dev/null (or whatever
-// else konv.bat links to) for as long as the run, and fail the run when
-// any other process holds one.
+// device such as /dev/null is one for the whole machine, so a lock there
+// would stand in the way of every other process that locks it while the
+// run lasts, and any lock of theirs would fail the run.
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -115,9 +115,10 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
             return Fail(code);
         }
     } else {
-        // A FIFO with a reader or a device has nothing to truncate, and
-        // gets its blocking writes back, so that WriteFile waits in write
-        // as a Windows handle does.
+        // A FIFO with a reader or a device (or, should fstat fail, what
+        // cannot be told apart from one) has nothing to truncate, and gets
+        // its blocking writes back, so that WriteFile waits in write as a
+        // Windows handle does.
         fcntl(fd, F_SETFL, 0);  // of the flags F_SETFL sets, only O_NONBLOCK was on
     }
     if (known) platform::LastOpenedFile = {fd, status.st_mode};

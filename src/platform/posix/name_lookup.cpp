@@ -30,9 +30,8 @@ bool SameIgnoringCase(const char* a, const char* b, std::size_t length) {
 // the name, so the path keeps its length.
 void MatchEntry(int folder, char* name, std::size_t length) {
     alignas(dirent64) char entries[2048];
-    char found[sizeof(dirent64::d_name)];
+    char found[sizeof(dirent64::d_name)];  // only an entry as long as the name is copied
     bool matched = false;
-    if (length >= sizeof found) return;
     long got;
     while ((got = getdents64(folder, entries, sizeof entries)) > 0) {
         for (long at = 0; at < got; at += reinterpret_cast<dirent64*>(entries + at)->d_reclen) {
