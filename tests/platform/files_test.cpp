@@ -131,8 +131,10 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
     alarm(10);  // an open that waits for the FIFO's reader ends the tests instead of hanging them
     for (const auto& row : rows) {
         SetLastError(0);
+        const int lowestFreeBefore = LowestFreeDescriptor();
         EXPECT_EQ(OpenLikeTheTool(row.name), INVALID_HANDLE_VALUE) << row.name;
         EXPECT_EQ(GetLastError(), row.error) << row.name;
+        EXPECT_EQ(LowestFreeDescriptor(), lowestFreeBefore) << row.name << ": the failed open keeps no descriptor";
     }
     alarm(0);
     close(socket);

@@ -66,7 +66,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     (void)flagsAndAttributes;
     (void)templateFile;
 
-    std::size_t names = 0;
+    std::size_t names;
     char* path = platform::HostPathFromWindowsName(fileName, names);
     if (!path) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     // O_NONBLOCK: the open never waits, as CreateFileA does not. A FIFO
