@@ -5,7 +5,9 @@ it until told to let go: hold_file.exe under Wine for the Windows build,
 hold_file.py with the Linux build's lock rule for the Linux build. The
 tool's open must fail with code 5, "Access denied", reported after both
 report lines from the open's check in the batch writer, exit status 217,
-and konv.bat must keep its old content, size and time.
+and konv.bat must keep its old content, size and time. A device at
+konv.bat is another matter: a lock that another process holds on
+/dev/null does not keep the run out.
 """
 
 import contextlib
@@ -82,7 +84,6 @@ def test_held_konv_bat_is_access_denied(runner, holder, access, share):
     hold = Holder(runner, holder, access, share)
     assert_case(runner, case, around=hold.around)
     assert hold.status == 0, f"the helper ended with status {hold.status}: {hold.output!r}"
-
 
 
 # A device is not locked, so a lock that another process holds on it
