@@ -3,6 +3,7 @@
 // stand at the name (a FIFO, a device).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -196,11 +197,14 @@ TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {
 }
 
 TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
-    // The open's own descriptor would be 0, then 2.
-    for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{2}}) {
+    // The open's own descriptor would be 0 (for a new file, then for the
+    // file that the first child made), then 2. A stale ENOENT from before
+    // does not send an open that succeeded on to the lookup in other cases.
+    for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{0, 2}, std::vector<int>{2}}) {
         EXPECT_EXIT(
             {
                 for (int fd : closed) close(fd);
+                errno = ENOENT;
                 HANDLE handle = OpenLikeTheTool(R"(c:\fd.txt)");
                 int fd = platform::DescriptorFromHandle(handle);
                 // Moved, not copied, and still inheritable.
