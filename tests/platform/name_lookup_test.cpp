@@ -111,6 +111,25 @@ TEST_F(NameLookupTest, OfSeveralMatchesTheFirstListedWins) {
     EXPECT_EQ(Find(drive, "/dokwan/x"), "/" + first + "/x");
 }
 
+// In a folder found in another case, the exact name is not tried by an
+// open first: the read must prefer it, wherever it is listed. Of every case
+// of the name, the one looked up is the last listed.
+TEST_F(NameLookupTest, InAFolderFoundInAnotherCaseTheExactNameWins) {
+    for (int letters = 0; letters < 16; ++letters) {
+        std::string name = "konv.bat";
+        for (int i = 0; i < 4; ++i) {
+            if (letters & (1 << i)) name[i] = static_cast<char>(std::toupper(name[i]));
+        }
+        Make({"Dokwan/" + name});
+    }
+    std::vector<std::string> listed = Listed(drive + "/Dokwan");
+    std::string last;
+    for (const std::string& name : listed) {
+        if (name != "." && name != "..") last = name;
+    }
+    EXPECT_EQ(Find(drive, "/dokwan/" + last), "/Dokwan/" + last);
+}
+
 // A folder with more entries than one read of them holds.
 TEST_F(NameLookupTest, FindsAnEntryBeyondTheFirstRead) {
     std::vector<std::string> many;
