@@ -197,15 +197,17 @@ TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {
 }
 
 TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
-    // The open's own descriptor would be 0 (for a new file, then for the
-    // file that the first child made), then 2. A stale ENOENT from before
-    // does not send an open that succeeded on to the lookup in other cases.
+    // The open's own descriptor would be 0 (for a new file, whose folder the
+    // lookup in other cases opens as 0 too, then for the file that the first
+    // child made), then 2. A stale ENOENT from before does not send an open
+    // that succeeded on to the lookup.
+    std::filesystem::create_directory(prefix.driveC() + "/sub");
     for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{0, 2}, std::vector<int>{2}}) {
         EXPECT_EXIT(
             {
                 for (int fd : closed) close(fd);
                 errno = ENOENT;
-                HANDLE handle = OpenLikeTheTool(R"(c:\fd.txt)");
+                HANDLE handle = OpenLikeTheTool(R"(c:\sub\fd.txt)");
                 int fd = platform::DescriptorFromHandle(handle);
                 // Moved, not copied, and still inheritable.
                 bool lowOnesClosed = true;
