@@ -96,13 +96,15 @@ static void LikeTheToolBeforeOutput(void) {
    stack): an array of its own would be a third written page. */
 static long* const statBuffer = (long*)(variables + 64);
 
-/* O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_LARGEFILE, then the lock,
-   the truncation and the file type that the open asks for. */
+/* O_WRONLY | O_NOCTTY | O_NONBLOCK | O_LARGEFILE, as the tool opens a
+   batch file that exists as written, then the file type, which decides on
+   the lock and answers the tool's later questions about it, the lock and
+   the truncation. */
 static long OpenLikeTheTool(const char* path) {
-    const long fd = Call3(SYS_open, (long)path, 01 | 0100 | 0400 | 04000 | 0100000, 0666);
+    const long fd = Call3(SYS_open, (long)path, 01 | 0400 | 04000 | 0100000, 0);
+    Call3(SYS_fstat64, fd, (long)statBuffer, 0);
     Call3(SYS_flock, fd, 2 | 4, 0);
     Call4(SYS_ftruncate64, fd, 0, 0, 0);
-    Call3(SYS_fstat64, fd, (long)statBuffer, 0);
     return fd;
 }
 
@@ -122,9 +124,6 @@ __attribute__((used, noreturn)) static void Run(long* stack) {
     const long fd = Call3(SYS_open, (long)path, 01 | 0100 | 01000, 0666);
 #endif
     Call3(SYS_write, fd, (long)Batch, sizeof Batch - 1);
-#ifdef MINIMAL_LIKE_TOOL
-    Call3(SYS_fstat64, fd, (long)statBuffer, 0); /* the file type that the close asks for */
-#endif
     Call3(SYS_close, fd, 0, 0);
 #ifdef MINIMAL_LIKE_TOOL
     for (;;) Call3(SYS_exit_group, 0, 0, 0);

@@ -66,7 +66,7 @@ def linux_figures(build, runs, prefix):
             timer, runs, out, [like_tool, batch], [floor, batch], env)
         tool_again_us, like_again_us, _, _, over_like = spawn_timer(
             timer, runs, out, [tool, "210.0000", "297.0000"], [like_tool, batch], env)
-        print("Linux start-up, the floor program with the tool's 17 system calls and 2 written pages")
+        print("Linux start-up, the floor program with the tool's 16 system calls and 2 written pages")
         print("  against minimal %6.3f (%.1f us against %.1f us)" % (like_ratio, like_us, floor_again_us))
         print("  mkkonv against it %4.3f (%.1f us against %.1f us)" % (over_like, tool_again_us, like_again_us))
 

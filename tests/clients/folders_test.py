@@ -5,12 +5,15 @@ are reported after the two report lines, from the open's check in the batch
 writer, with exit status 217. On Linux a FIFO may stand there too: one that
 nobody reads fails the open at once with the Windows code of a pipe without
 a process on the other end (233, no message of its own), instead of waiting
-for a reader; one with a reader gets the batch line.
+for a reader; one with a reader gets the batch line. The folder and the
+file may stand there in other cases than the tool writes them: both builds
+find them as Wine does.
 """
 
 import contextlib
 import dataclasses
 import os
+import shutil
 
 import pytest
 
@@ -91,3 +94,81 @@ def test_fifo(runner, case):
     assert_case(runner, case, around=around, timeout=NO_WAIT)
     if received is not None:
         assert b"".join(received) == batch_line_mm(210, 297)
+
+
+# c:\dokwan and konv.bat on disk in other cases than the tool writes them.
+# Both builds find a name as Wine does: the exact entry, or else the first
+# entry of its folder, in the folder's own order, that equals it ignoring
+# case; a new file gets the name as the tool writes it.
+OLD = b"old content\r\n"
+A4_LINE = batch_line_mm(210, 297)
+
+
+def other_cases(folders, files, seen):
+    """An `around` for runner.run: c:\\dokwan replaced by the folders
+    `folders` (names of it in other cases, made in this order), the first of
+    them holding the files `files` (names, each with OLD in it, made in this
+    order). `seen` gets, once the run is over, the folders in drive_c's own
+    order ("listed") and each folder's entries in its own order, each with
+    its content ("entries": {folder: [(name, content)]})."""
+    @contextlib.contextmanager
+    def around(drive_c, scratch):
+        os.rmdir(os.path.join(drive_c, "dokwan"))
+        made = [os.path.join(drive_c, folder) for folder in folders]
+        try:
+            for path in made:
+                os.mkdir(path)
+            for name in files:
+                with open(os.path.join(made[0], name), "wb") as f:
+                    f.write(OLD)
+            yield
+            seen["listed"] = [name for name in os.listdir(drive_c) if name in folders]
+            seen["entries"] = {}
+            for folder, path in zip(folders, made):
+                entries = seen["entries"][folder] = []
+                for name in os.listdir(path):
+                    with open(os.path.join(path, name), "rb") as f:
+                        entries.append((name, f.read()))
+        finally:
+            for path in made:
+                shutil.rmtree(path, ignore_errors=True)
+            os.makedirs(os.path.join(drive_c, "dokwan"), exist_ok=True)
+    return around
+
+
+def first_listed(names, wanted):
+    return next(name for name in names if name.lower() == wanted)
+
+
+# (name, folders, files, which file gets the batch line: a name, or
+# FIRST_LISTED for the first of the folder's entries that matches).
+FIRST_LISTED = None
+CASE_TABLE = [
+    ("a folder Dokwan gets a new konv.bat", ["Dokwan"], [], "konv.bat"),
+    ("Dokwan\\KONV.BAT is rewritten", ["Dokwan"], ["KONV.BAT"], "KONV.BAT"),
+    ("dokwan\\Konv.Bat is rewritten", ["dokwan"], ["Konv.Bat"], "Konv.Bat"),
+    ("the exact name wins over other cases", ["dokwan"], ["KONV.BAT", "konv.bat", "Konv.bat"],
+     "konv.bat"),
+    ("of several cases the first listed", ["DokWan"], ["KONV.BAT", "Konv.Bat", "kONV.bat"],
+     FIRST_LISTED),
+    ("of several folders the first listed", ["DOKWAN", "Dokwan", "dokWAN"], [], "konv.bat"),
+]
+
+
+@pytest.mark.parametrize("folders, files, written", [row[1:] for row in CASE_TABLE],
+                         ids=[row[0] for row in CASE_TABLE])
+def test_names_in_other_cases(runner, folders, files, written):
+    seen = {}
+    result = runner.run(args=A4, around=other_cases(folders, files, seen))
+    assert (result.stdout, result.status) == (A4_LINES, 0)
+    # The folder the run found: the exact one, or else the first listed of
+    # those that match; the others stay empty.
+    entries = seen["entries"]
+    found = "dokwan" if "dokwan" in folders else seen["listed"][0]
+    if written is FIRST_LISTED:
+        written = first_listed([name for name, _ in entries[found]], "konv.bat")
+    expected = [(name, A4_LINE if name == written else OLD) for name in files]
+    if written not in files:
+        expected.append((written, A4_LINE))
+    assert sorted(entries[found]) == sorted(expected)
+    assert all(entries[folder] == [] for folder in folders if folder != found)

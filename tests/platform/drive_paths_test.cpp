@@ -9,11 +9,14 @@
 
 namespace {
 
+// The host path, with a '|' where the names of a drive path begin (at the
+// end for a name without a drive).
 std::string Map(const char* name) {
-    char* path = platform::HostPathFromWindowsName(name);
+    std::size_t names = 0;
+    char* path = platform::HostPathFromWindowsName(name, names);
     std::string result = path;
     std::free(path);
-    return result;
+    return result.insert(names, "|");
 }
 
 class DrivePathsTest : public ::testing::Test {
@@ -44,25 +47,25 @@ TEST_F(DrivePathsTest, MapsDrivesIntoThePrefixAndBackslashesToSlashes) {
         const char* name;
         const char* path;
     } rows[] = {
-        {R"(c:\dokwan\konv.bat)", "/p/drive_c/dokwan/konv.bat"},
-        {R"(C:\dokwan\konv.bat)", "/p/drive_c/dokwan/konv.bat"},
-        {R"(D:\data\x.txt)", "/p/dosdevices/d:/data/x.txt"},
-        {R"(z:\tmp)", "/p/dosdevices/z:/tmp"},
-        {"c:konv.bat", "/p/drive_c/konv.bat"},
-        {"c:/mixed\\slashes", "/p/drive_c/mixed/slashes"},
-        {R"(sub\konv.bat)", "sub/konv.bat"},
-        {"konv.bat", "konv.bat"},
-        {"/abs/path", "/abs/path"},
-        {"1:\\not a drive", "1:/not a drive"},
+        {R"(c:\dokwan\konv.bat)", "/p/drive_c|/dokwan/konv.bat"},
+        {R"(C:\dokwan\konv.bat)", "/p/drive_c|/dokwan/konv.bat"},
+        {R"(D:\data\x.txt)", "/p/dosdevices/d:|/data/x.txt"},
+        {R"(z:\tmp)", "/p/dosdevices/z:|/tmp"},
+        {"c:konv.bat", "/p/drive_c|/konv.bat"},
+        {"c:/mixed\\slashes", "/p/drive_c|/mixed/slashes"},
+        {R"(sub\konv.bat)", "sub/konv.bat|"},
+        {"konv.bat", "konv.bat|"},
+        {"/abs/path", "/abs/path|"},
+        {"1:\\not a drive", "1:/not a drive|"},
         // The letters at both ends, and the characters just beside them.
-        {"A:\\x", "/p/dosdevices/a:/x"},
-        {"a:\\x", "/p/dosdevices/a:/x"},
-        {"Z:\\x", "/p/dosdevices/z:/x"},
-        {"@:\\x", "@:/x"},
-        {"[:\\x", "[:/x"},
-        {"`:\\x", "`:/x"},
-        {"{:\\x", "{:/x"},
-        {"", ""},
+        {"A:\\x", "/p/dosdevices/a:|/x"},
+        {"a:\\x", "/p/dosdevices/a:|/x"},
+        {"Z:\\x", "/p/dosdevices/z:|/x"},
+        {"@:\\x", "@:/x|"},
+        {"[:\\x", "[:/x|"},
+        {"`:\\x", "`:/x|"},
+        {"{:\\x", "{:/x|"},
+        {"", "|"},
     };
     for (const auto& row : rows) EXPECT_EQ(Map(row.name), row.path) << row.name;
 }
@@ -70,15 +73,16 @@ TEST_F(DrivePathsTest, MapsDrivesIntoThePrefixAndBackslashesToSlashes) {
 TEST_F(DrivePathsTest, PrefixDefaultsToDotWineInHome) {
     setenv("HOME", "/home/someone", 1);
     unsetenv("WINEPREFIX");
-    EXPECT_EQ(Map(R"(c:\a)"), "/home/someone/.wine/drive_c/a");
+    EXPECT_EQ(Map(R"(c:\a)"), "/home/someone/.wine/drive_c|/a");
     setenv("WINEPREFIX", "", 1);
-    EXPECT_EQ(Map(R"(e:\a)"), "/home/someone/.wine/dosdevices/e:/a");
+    EXPECT_EQ(Map(R"(e:\a)"), "/home/someone/.wine/dosdevices/e:|/a");
 }
 
 TEST_F(DrivePathsTest, WithoutMemoryThereIsNoPath) {
     setenv("WINEPREFIX", "/p", 1);
     platform_test::FailMalloc(true);
-    char* path = platform::HostPathFromWindowsName(R"(c:\dokwan\konv.bat)");
+    std::size_t names = 0;
+    char* path = platform::HostPathFromWindowsName(R"(c:\dokwan\konv.bat)", names);
     platform_test::FailMalloc(false);
     EXPECT_EQ(path, nullptr);
 }

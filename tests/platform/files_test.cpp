@@ -3,11 +3,14 @@
 // stand at the name (a FIFO, a device).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -129,8 +132,10 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
     alarm(10);  // an open that waits for the FIFO's reader ends the tests instead of hanging them
     for (const auto& row : rows) {
         SetLastError(0);
+        const int lowestFreeBefore = LowestFreeDescriptor();
         EXPECT_EQ(OpenLikeTheTool(row.name), INVALID_HANDLE_VALUE) << row.name;
         EXPECT_EQ(GetLastError(), row.error) << row.name;
+        EXPECT_EQ(LowestFreeDescriptor(), lowestFreeBefore) << row.name << ": the failed open keeps no descriptor";
     }
     alarm(0);
     close(socket);
@@ -192,12 +197,17 @@ TEST_F(CreateFileTest, SecondOpenIsASharingViolationAndLeavesTheContent) {
 }
 
 TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
-    // The open's own descriptor would be 0, then 2.
-    for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{2}}) {
+    // The open's own descriptor would be 0 (for a new file, whose folder the
+    // lookup in other cases opens as 0 too, then for the file that the first
+    // child made), then 2. A stale ENOENT from before does not send an open
+    // that succeeded on to the lookup.
+    std::filesystem::create_directory(prefix.driveC() + "/sub");
+    for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{0, 2}, std::vector<int>{2}}) {
         EXPECT_EXIT(
             {
                 for (int fd : closed) close(fd);
-                HANDLE handle = OpenLikeTheTool(R"(c:\fd.txt)");
+                errno = ENOENT;
+                HANDLE handle = OpenLikeTheTool(R"(c:\sub\fd.txt)");
                 int fd = platform::DescriptorFromHandle(handle);
                 // Moved, not copied, and still inheritable.
                 bool lowOnesClosed = true;
@@ -260,7 +270,8 @@ TEST_F(CreateFileTest, FifoWithAReaderAndADeviceOpenForBlockingWrites) {
         DWORD type;
     } rows[] = {
         {R"(c:\read)", FILE_TYPE_PIPE},
-        // Not /dev/null: other tests lock it with their own opens.
+        // A device that others may use at the same time: no lock is taken
+        // on it, nor does one held elsewhere stand in the way.
         {"/dev/zero", FILE_TYPE_CHAR},
     };
     for (const auto& row : rows) {
@@ -275,6 +286,47 @@ TEST_F(CreateFileTest, FifoWithAReaderAndADeviceOpenForBlockingWrites) {
     EXPECT_EQ(read(reader, received, sizeof received), 4);
     EXPECT_STREQ(received, "line");
     close(reader);
+}
+
+// A device is not locked: the open succeeds under a lock that another
+// open holds on it, and leaves none of its own. A terminal of the test's
+// own, which no other process locks.
+TEST_F(CreateFileTest, ADeviceIsNotLocked) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const int other = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    HANDLE handle = OpenLikeTheTool(terminal);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_CHAR));
+    ASSERT_EQ(flock(other, LOCK_UN), 0);
+    const int third = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_EQ(flock(third, LOCK_EX | LOCK_NB), 0);
+    for (int fd : {third, other, master}) close(fd);
+    CloseHandle(handle);
+}
+
+// A regular file is locked by its open, and GetFileType knows it for a
+// disk file until its close, and asks the system again after.
+TEST_F(CreateFileTest, AFileIsLockedAndKnownAsADiskFileUntilItsClose) {
+    HANDLE handle = OpenLikeTheTool(R"(c:\locked.txt)");
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_DISK));
+    const int other = open((prefix.driveC() + "/locked.txt").c_str(), O_RDONLY);
+    EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), -1);
+    const int fd = platform::DescriptorFromHandle(handle);
+    EXPECT_TRUE(CloseHandle(handle));
+    EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
+    close(other);
+    // The same descriptor, now on a pipe.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(dup2(ends[1], fd), fd);
+    EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_PIPE));
+    for (int end : {fd, ends[0], ends[1]}) close(end);
 }
 
 TEST_F(CreateFileTest, InjectedErrorTouchesNoFile) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -43,6 +44,7 @@ int fs_fstat64(int fd, void* status);
 int fs_stat64(const char* path, void* status);
 long fs_readlink(const char* path, char* buffer, unsigned long size);
 int fs_poll(void* entries, unsigned long count, int timeout);
+long fs_getdents64(int fd, void* entries, unsigned long size);
 void* fs_mmap64(void* address, unsigned long length, int protection, int flags, int fd, long long offset);
 int fs_munmap(void* address, unsigned long length);
 long fs_SystemCallResult(long result);
@@ -204,6 +206,7 @@ TEST(FreestandingFunctions, SystemCallsOnFiles) {
         {"flock", [&] { return static_cast<long>(fs_flock(-1, LOCK_EX)); }, EBADF},
         {"readlink", [&] { return fs_readlink(path.c_str(), target, sizeof target); }, EINVAL},
         {"poll", [&] { return static_cast<long>(fs_poll(nullptr, 1, 0)); }, EFAULT},
+        {"getdents64", [&] { return fs_getdents64(-1, target, sizeof target); }, EBADF},
     };
     for (const auto& f : failures) {
         *fs_errno_location() = 0;
@@ -239,6 +242,27 @@ TEST(FreestandingFunctions, PollWaitsUntilAFullPipeTakesBytes) {
     reader.join();
     close(ends[0]);
     close(ends[1]);
+}
+
+// The entries of a folder, as the C library's call lists them, read in
+// pieces as small as one entry; then the end.
+TEST(FreestandingFunctions, FolderEntries) {
+    platform_test::TempFolder folder;
+    for (const char* name : {"a", "bb", "Konv.Bat"}) platform_test::WriteTextFile(folder.path() + "/" + name, "");
+    std::vector<std::string> ours, theirs;
+    for (const bool own : {true, false}) {
+        const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+        alignas(8) char entries[40];  // one entry of a short name, not two
+        long got;
+        while ((got = own ? fs_getdents64(fd, entries, sizeof entries) : getdents64(fd, entries, sizeof entries)) > 0) {
+            for (long at = 0; at < got; at += reinterpret_cast<dirent64*>(entries + at)->d_reclen)
+                (own ? ours : theirs).push_back(reinterpret_cast<dirent64*>(entries + at)->d_name);
+        }
+        EXPECT_EQ(got, 0);
+        close(fd);
+    }
+    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours.size(), 5u);
 }
 
 TEST(FreestandingFunctions, MappingPages) {

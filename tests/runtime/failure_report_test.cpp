@@ -100,6 +100,7 @@ TEST(WriteFrameLines, ListsOneFrameMoreThanTheLimit) {
 
     Written.clear();
     TextChannel console = RecordingChannel(GetStdHandle(STD_INPUT_HANDLE));
+    // A terminal of its own, which no other process writes to or locks.
     const int master = OpenOwnTerminal();
     ASSERT_GE(master, 0);
     console.handle = CreateFileA(ptsname(master), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,

@@ -390,6 +390,7 @@ TEST_F(FileChannel, FailedOpensLeaveTheChannelClosed) {
     }
 }
 
+// A terminal of the test's own, which no other process writes to or locks.
 TEST_F(FileChannel, ACharacterDeviceGetsAFlushHook) {
     const int master = OpenOwnTerminal();
     ASSERT_GE(master, 0);
@@ -405,14 +406,10 @@ TEST_F(FileChannel, ACharacterDeviceGetsAFlushHook) {
 TEST_F(FileChannel, AFailedWriteOutIsDiskFullAndDropsTheBytes) {
     TextChannel device;
     AssignName(device, MakeShortText("/dev/full"));
-    // The open locks the device, which is one for the whole machine: a run
-    // of this test elsewhere may hold it for a moment (Access denied).
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        PendingIoError = 0;
-        OpenForWriting(device);
-        if (PendingIoError != 5) break;
-        usleep(50 * 1000);
-    }
+    // A device is not locked by its open, so other processes that use it
+    // at the same time make no difference.
+    PendingIoError = 0;
+    OpenForWriting(device);
     ASSERT_EQ(PendingIoError, 0);
     WriteText(device, Text("abc"), 0);
     EndLine(device);

@@ -48,6 +48,12 @@ int ftruncate64(int fd, long long length) {
                                              (long)(length >> 32)));
 }
 
+/* The entries of a folder, in the kernel's struct linux_dirent64, which
+   is the layer's struct dirent64 byte for byte. */
+long getdents64(int fd, void* entries, unsigned long size) {
+    return SystemCallResult(SystemCall3(SysGetDents64, fd, (long)entries, (long)size));
+}
+
 /* The layer's struct stat64 is the kernel's, byte for byte. */
 int fstat64(int fd, void* status) { return (int)SystemCallResult(SystemCall2(SysFstat64, fd, (long)status)); }
 

@@ -19,6 +19,7 @@ enum {
     SysFtruncate64 = 194,
     SysStat64 = 195,
     SysFstat64 = 197,
+    SysGetDents64 = 220,
     SysFcntl64 = 221,
     SysExitGroup = 252,
 };

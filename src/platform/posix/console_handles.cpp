@@ -2,8 +2,23 @@
 // and 2, and a handle's type follows what the descriptor is open on.
 #include <sys/stat.h>
 
+#include "file_types.h"
 #include "handle_encoding.h"
 #include "kernel32_declarations.h"
+
+namespace platform {
+
+OpenedFile LastOpenedFile = {-1, 0};
+
+// A terminal, /dev/null and the like are character devices; pipes, FIFOs
+// and sockets are pipes; files, folders and block devices count as disk.
+DWORD FileTypeFromMode(mode_t mode) {
+    if (S_ISCHR(mode)) return FILE_TYPE_CHAR;
+    if (S_ISFIFO(mode) || S_ISSOCK(mode)) return FILE_TYPE_PIPE;
+    return FILE_TYPE_DISK;
+}
+
+}  // namespace platform
 
 HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
     switch (stdHandle) {
@@ -17,15 +32,13 @@ HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
 }
 
 DWORD WINAPI GetFileType(HANDLE file) {
+    const int fd = platform::DescriptorFromHandle(file);
+    if (fd >= 0 && fd == platform::LastOpenedFile.descriptor)
+        return platform::FileTypeFromMode(platform::LastOpenedFile.mode);
     struct stat status;
-    if (fstat(platform::DescriptorFromHandle(file), &status) != 0) {
+    if (fstat(fd, &status) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FILE_TYPE_UNKNOWN;
     }
-    // A terminal, /dev/null and the like are character devices; pipes,
-    // FIFOs and sockets are pipes; files, folders and block devices count
-    // as disk.
-    if (S_ISCHR(status.st_mode)) return FILE_TYPE_CHAR;
-    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FILE_TYPE_PIPE;
-    return FILE_TYPE_DISK;
+    return platform::FileTypeFromMode(status.st_mode);
 }

@@ -23,7 +23,7 @@ const char* HomeFolder() {
 
 namespace platform {
 
-char* HostPathFromWindowsName(const char* name) {
+char* HostPathFromWindowsName(const char* name, std::size_t& names) {
     const char* prefix = nullptr;
     const char* prefixTail = "";  // appended to WINEPREFIX when it comes from $HOME
     const char* driveFolder = "";
@@ -53,16 +53,19 @@ char* HostPathFromWindowsName(const char* name) {
     if (!path) return nullptr;
 
     char* out = path;
+    char* drive = nullptr;  // the end of the drive's folder
     if (prefix) {
         out = stpcpy(out, prefix);
         out = stpcpy(out, prefixTail);
         out = stpcpy(out, driveFolder);
+        drive = out;
         // "c:name" names a file in the drive's root, where a drive's
         // current folder starts.
         if (*rest != '\\' && *rest != '/') *out++ = '/';
     }
     for (const char* p = rest; *p; ++p) *out++ = (*p == '\\') ? '/' : *p;
     *out = '\0';
+    names = static_cast<std::size_t>((drive ? drive : out) - path);
     return path;
 }
 

@@ -1,9 +1,13 @@
 // CreateFileA and CloseHandle on Linux files, for the one open the tool
 // makes: write access, no sharing, an inheritable handle, and an existing
-// file truncated. The sharing rule of Windows is made from an advisory
-// lock: the file holds an exclusive lock until it is closed, and is
-// truncated only once the lock is held, so a second opener fails and leaves
-// the content alone.
+// file truncated. The names of a drive path are found as Wine finds them,
+// whatever their case. The sharing rule of Windows is made from an
+// advisory lock: a regular file holds an exclusive lock until it is
+// closed, and is truncated only once the lock is held, so a second opener
+// fails and leaves the content alone. A device or a FIFO is not locked: a
+// device such as /dev/null is one for the whole machine, so a lock there
+// would stand in the way of every other process that locks it while the
+// run lasts, and any lock of theirs would fail the run.
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,8 +17,10 @@
 
 #include "drive_paths.h"
 #include "errno_mapping.h"
+#include "file_types.h"
 #include "handle_encoding.h"
 #include "kernel32_declarations.h"
+#include "name_lookup.h"
 
 namespace {
 
@@ -60,7 +66,8 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     (void)flagsAndAttributes;
     (void)templateFile;
 
-    char* path = platform::HostPathFromWindowsName(fileName);
+    std::size_t names;
+    char* path = platform::HostPathFromWindowsName(fileName, names);
     if (!path) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     // O_NONBLOCK: the open never waits, as CreateFileA does not. A FIFO
     // that nobody reads fails at once instead of waiting for a reader.
@@ -69,8 +76,15 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // the truncation: neither call waits (the open is non-blocking, and a
     // truncation to nothing of a local file is done at once), and a signal
     // interrupts a call only when its handler returns, which the tool's
-    // never do.
-    int fd = open(path, O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK, 0666);
+    // never do. The first open creates nothing: only once the name is
+    // missing as written is it looked for in other cases, and a new file
+    // created when none matches.
+    const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK;
+    int fd = open(path, flags);
+    if (fd < 0 && errno == ENOENT) {
+        platform::FindNamesAsWine(path, names);
+        fd = open(path, flags | O_CREAT, 0666);
+    }
     if (fd < 0) {
         DWORD code = OpenError(errno, path);
         std::free(path);
@@ -81,39 +95,42 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     fd = AboveStandardDescriptors(fd);
     if (fd < 0) return Fail(platform::WindowsErrorFromErrno(errno));
 
-    // With LOCK_NB a lock held elsewhere is refused at once. A file
-    // system without locks (ENOLCK, EINVAL) still lets the file be written,
-    // as a Windows share without locking would.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        close(fd);
-        return Fail(ERROR_SHARING_VIOLATION);
-    }
-
-    // Truncation first, and nothing more when it succeeds: only a regular
-    // file can be truncated, and there O_NONBLOCK may stay, since Linux
-    // ignores the flag in reads and writes of regular files (at the open it
-    // only made a lease held by another process refuse us at once, as a
-    // sharing violation, instead of waiting for it). When the truncation
-    // fails, one fstat decides: a regular file reports the error; a file
-    // that is not regular (a FIFO with a reader, a device) has nothing to
-    // truncate and gets its blocking writes back, so that WriteFile waits
-    // in write as a Windows handle does.
-    if (ftruncate(fd, 0) != 0) {
-        const int truncateError = errno;
-        struct stat status;
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    struct stat status;
+    const bool known = fstat(fd, &status) == 0;
+    if (known && S_ISREG(status.st_mode)) {
+        // With LOCK_NB a lock held elsewhere is refused at once. A file
+        // system without locks (ENOLCK, EINVAL) still lets the file be
+        // written, as a Windows share without locking would.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
             close(fd);
-            return Fail(platform::WindowsErrorFromErrno(truncateError));
+            return Fail(ERROR_SHARING_VIOLATION);
         }
+        // O_NONBLOCK may stay on a regular file: Linux ignores it in reads
+        // and writes there (at the open it only made a lease held by
+        // another process refuse us at once, as a sharing violation,
+        // instead of waiting for it).
+        if (ftruncate(fd, 0) != 0) {
+            const DWORD code = platform::WindowsErrorFromErrno(errno);
+            close(fd);
+            return Fail(code);
+        }
+    } else {
+        // A FIFO with a reader or a device (or, should fstat fail, what
+        // cannot be told apart from one) has nothing to truncate, and gets
+        // its blocking writes back, so that WriteFile waits in write as a
+        // Windows handle does.
         fcntl(fd, F_SETFL, 0);  // of the flags F_SETFL sets, only O_NONBLOCK was on
     }
+    if (known) platform::LastOpenedFile = {fd, status.st_mode};
     return platform::HandleFromDescriptor(fd);
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
+    const int fd = platform::DescriptorFromHandle(object);
+    if (fd == platform::LastOpenedFile.descriptor) platform::LastOpenedFile.descriptor = -1;
     // Linux releases the descriptor even when close reports an error, so
     // no retry.
-    if (close(platform::DescriptorFromHandle(object)) != 0) {
+    if (close(fd) != 0) {
         SetLastError(platform::WindowsErrorFromErrno(errno));
         return FALSE;
     }
