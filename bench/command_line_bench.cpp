@@ -60,11 +60,11 @@ Figures Measure(const std::vector<std::string>& arguments) {
     std::vector<const char*> pointers = {ProgramPath};
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
     const int count = static_cast<int>(pointers.size());
-    char* line = platform::JoinCommandLine(count, pointers.data());
+    char* line = JoinCommandLine(count, pointers.data());
     Figures figures;
     figures.bytes = static_cast<double>(std::char_traits<char>::length(line));
     figures.join = NanosecondsPerCall(
-        [&](uint64_t) { std::free(platform::JoinCommandLine(count, pointers.data())); }, 0.1, 5);
+        [&](uint64_t) { std::free(JoinCommandLine(count, pointers.data())); }, 0.1, 5);
     // The memory manager never gives memory back; every call starts it and
     // its arena afresh.
     figures.split = NanosecondsPerCall(

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-    char* joined = platform::JoinCommandLine(static_cast<int>(pointers.size()), pointers.data());
+    char* joined = JoinCommandLine(static_cast<int>(pointers.size()), pointers.data());
     Check(joined != nullptr);
     const std::string line = joined;
     std::free(joined);

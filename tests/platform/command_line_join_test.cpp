@@ -23,7 +23,7 @@ struct JoinCase {
 std::string Join(const std::vector<std::string>& arguments) {
     std::vector<const char*> pointers;
     for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-    char* joined = platform::JoinCommandLine(static_cast<int>(pointers.size()), pointers.data());
+    char* joined = JoinCommandLine(static_cast<int>(pointers.size()), pointers.data());
     std::string result = joined;
     std::free(joined);
     return result;
@@ -136,22 +136,22 @@ TEST_F(CommandLineTest, ArgumentsRecordedAgainGiveTheEarlierLineBack) {
     char second[] = "second";
     char* firstArguments[] = {first, nullptr};
     char* secondArguments[] = {second, nullptr};
-    platform::RecordArguments(1, firstArguments);
+    RecordArguments(1, firstArguments);
     EXPECT_STREQ(GetCommandLineA(), "first");
-    const long before = platform_test::LiveMallocBlocks();
-    platform::RecordArguments(1, secondArguments);
+    const long before = PlatformTest::LiveMallocBlocks();
+    RecordArguments(1, secondArguments);
     EXPECT_STREQ(GetCommandLineA(), "second");
-    EXPECT_EQ(platform_test::LiveMallocBlocks(), before);
-    platform::RecordArguments(0, nullptr);
+    EXPECT_EQ(PlatformTest::LiveMallocBlocks(), before);
+    RecordArguments(0, nullptr);
 }
 
 // Before any arguments are recorded the splitter still gets a string: the
 // empty line, which takes no memory.
 TEST_F(CommandLineTest, WithoutRecordedArgumentsTheLineIsEmpty) {
-    platform::RecordArguments(0, nullptr);
-    platform_test::FailMalloc(true);
+    RecordArguments(0, nullptr);
+    PlatformTest::FailMalloc(true);
     LPSTR line = GetCommandLineA();
-    platform_test::FailMalloc(false);
+    PlatformTest::FailMalloc(false);
     EXPECT_STREQ(line, "");
 }
 

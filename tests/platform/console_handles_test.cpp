@@ -11,8 +11,6 @@
 
 namespace {
 
-using platform::DescriptorFromHandle;
-using platform::HandleFromDescriptor;
 
 TEST(GetStdHandle, GivesDistinctValidHandlesForDescriptorsZeroToTwo) {
     const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
@@ -28,7 +26,7 @@ TEST(GetStdHandle, GivesDistinctValidHandlesForDescriptorsZeroToTwo) {
 }
 
 TEST(GetFileType, TellsCharacterDevicesPipesAndDisks) {
-    platform_test::TempFolder folder;
+    PlatformTest::TempFolder folder;
     int pipeEnds[2];
     int sockets[2];
     ASSERT_EQ(pipe(pipeEnds), 0);

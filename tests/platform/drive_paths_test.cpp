@@ -13,7 +13,7 @@ namespace {
 // end for a name without a drive).
 std::string Map(const char* name) {
     std::size_t names = 0;
-    char* path = platform::HostPathFromWindowsName(name, names);
+    char* path = HostPathFromWindowsName(name, names);
     std::string result = path;
     std::free(path);
     return result.insert(names, "|");
@@ -80,10 +80,10 @@ TEST_F(DrivePathsTest, PrefixDefaultsToDotWineInHome) {
 
 TEST_F(DrivePathsTest, WithoutMemoryThereIsNoPath) {
     setenv("WINEPREFIX", "/p", 1);
-    platform_test::FailMalloc(true);
+    PlatformTest::FailMalloc(true);
     std::size_t names = 0;
-    char* path = platform::HostPathFromWindowsName(R"(c:\dokwan\konv.bat)", names);
-    platform_test::FailMalloc(false);
+    char* path = HostPathFromWindowsName(R"(c:\dokwan\konv.bat)", names);
+    PlatformTest::FailMalloc(false);
     EXPECT_EQ(path, nullptr);
 }
 

@@ -43,7 +43,7 @@ TEST(WindowsErrorFromErrno, EachErrnoItsWindowsCode) {
         {EINTR, ERROR_GEN_FAILURE},  // and every other errno
         {ECONNRESET, ERROR_GEN_FAILURE},
     };
-    for (const auto& row : rows) EXPECT_EQ(platform::WindowsErrorFromErrno(row.error), row.code) << row.error;
+    for (const auto& row : rows) EXPECT_EQ(WindowsErrorFromErrno(row.error), row.code) << row.error;
 }
 
 }  // namespace

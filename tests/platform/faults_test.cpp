@@ -314,7 +314,7 @@ TEST(FaultFilter, OnlyTheFirstFilterInstallsTheHandler) {
     EXPECT_EXIT(
         {
             SetUnhandledExceptionFilter(SearchingFilter);
-            if (!platform_test::FilterSystemCalls({SYS_rt_sigaction, SYS_sigaction}, SECCOMP_RET_KILL_PROCESS))
+            if (!PlatformTest::FilterSystemCalls({SYS_rt_sigaction, SYS_sigaction}, SECCOMP_RET_KILL_PROCESS))
                 _exit(2);
             SetUnhandledExceptionFilter(nullptr);
             SetUnhandledExceptionFilter(ExitingFilter);

@@ -27,8 +27,8 @@
 
 namespace {
 
-using platform_test::ReadFile;
-using platform_test::WriteTextFile;
+using PlatformTest::ReadFile;
+using PlatformTest::WriteTextFile;
 
 // The arguments with which the tool opens its batch file.
 HANDLE OpenLikeTheTool(const std::string& name) {
@@ -51,7 +51,7 @@ int LowestFreeDescriptor() {
 
 class CreateFileTest : public ::testing::Test {
 protected:
-    platform_test::WinePrefix prefix;
+    PlatformTest::WinePrefix prefix;
 };
 
 TEST_F(CreateFileTest, CreatesAndTruncatesUnderTheDriveFolders) {
@@ -76,7 +76,7 @@ TEST_F(CreateFileTest, CreatesAndTruncatesUnderTheDriveFolders) {
     CloseHandle(handle);
     EXPECT_EQ(ReadFile(prefix.driveC() + "/dokwan/konv.bat"), "short");
 
-    platform_test::TempFolder elsewhere;
+    PlatformTest::TempFolder elsewhere;
     std::filesystem::create_directory_symlink(elsewhere.path(), prefix.path() + "/dosdevices/q:");
     handle = OpenLikeTheTool(R"(Q:\other.txt)");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
@@ -148,18 +148,18 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
 // The host path is made for the open and given back after it, whether the
 // open succeeds or fails; without memory for it the open fails at once.
 TEST_F(CreateFileTest, TheOpenKeepsNoMemoryAndFailsWithoutIt) {
-    const long before = platform_test::LiveMallocBlocks();
+    const long before = PlatformTest::LiveMallocBlocks();
     HANDLE handle = OpenLikeTheTool(R"(c:\konv.bat)");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(handle));
     EXPECT_EQ(OpenLikeTheTool(R"(c:\missing\konv.bat)"), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(platform_test::LiveMallocBlocks(), before);
+    EXPECT_EQ(PlatformTest::LiveMallocBlocks(), before);
 
     std::filesystem::remove(prefix.driveC() + "/konv.bat");
     SetLastError(0);
-    platform_test::FailMalloc(true);
+    PlatformTest::FailMalloc(true);
     handle = OpenLikeTheTool(R"(c:\konv.bat)");
-    platform_test::FailMalloc(false);
+    PlatformTest::FailMalloc(false);
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_FALSE(std::filesystem::exists(prefix.driveC() + "/konv.bat"));
@@ -208,7 +208,7 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
                 for (int fd : closed) close(fd);
                 errno = ENOENT;
                 HANDLE handle = OpenLikeTheTool(R"(c:\sub\fd.txt)");
-                int fd = platform::DescriptorFromHandle(handle);
+                int fd = DescriptorFromHandle(handle);
                 // Moved, not copied, and still inheritable.
                 bool lowOnesClosed = true;
                 for (int low : closed) lowOnesClosed = lowOnesClosed && fcntl(low, F_GETFD) == -1;
@@ -227,7 +227,7 @@ TEST_F(CreateFileTest, WithTheStandardDescriptorsOpenAHandleIsTheDescriptorOpenG
         {
             for (int fd = 3; fd < 1024; ++fd) close(fd);
             HANDLE handle = OpenLikeTheTool(R"(c:\lowest.txt)");
-            _exit(handle != INVALID_HANDLE_VALUE && platform::DescriptorFromHandle(handle) == 3 ? 0 : 1);
+            _exit(handle != INVALID_HANDLE_VALUE && DescriptorFromHandle(handle) == 3 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -253,7 +253,7 @@ TEST_F(CreateFileTest, WithNoDescriptorAboveTheStandardOnesTheOpenFails) {
 TEST_F(CreateFileTest, HandleIsInheritable) {
     HANDLE handle = OpenLikeTheTool(R"(c:\inherit.txt)");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(fcntl(platform::DescriptorFromHandle(handle), F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(fcntl(DescriptorFromHandle(handle), F_GETFD) & FD_CLOEXEC, 0);
     CloseHandle(handle);
 }
 
@@ -278,7 +278,7 @@ TEST_F(CreateFileTest, FifoWithAReaderAndADeviceOpenForBlockingWrites) {
         HANDLE handle = OpenLikeTheTool(row.name);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE) << row.name;
         EXPECT_EQ(GetFileType(handle), row.type) << row.name;
-        EXPECT_EQ(fcntl(platform::DescriptorFromHandle(handle), F_GETFL) & O_NONBLOCK, 0) << row.name;
+        EXPECT_EQ(fcntl(DescriptorFromHandle(handle), F_GETFL) & O_NONBLOCK, 0) << row.name;
         Write(handle, "line");
         EXPECT_TRUE(CloseHandle(handle)) << row.name;
     }
@@ -317,7 +317,7 @@ TEST_F(CreateFileTest, AFileIsLockedAndKnownAsADiskFileUntilItsClose) {
     EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_DISK));
     const int other = open((prefix.driveC() + "/locked.txt").c_str(), O_RDONLY);
     EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), -1);
-    const int fd = platform::DescriptorFromHandle(handle);
+    const int fd = DescriptorFromHandle(handle);
     EXPECT_TRUE(CloseHandle(handle));
     EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
     close(other);
@@ -352,7 +352,7 @@ TEST_F(CreateFileTest, CloseHandleRefusesAHandleThatIsNotOpen) {
     } rows[] = {
         {"open", open, TRUE, 0},
         {"closed once already", open, FALSE, ERROR_INVALID_HANDLE},
-        {"a closed descriptor", platform::HandleFromDescriptor(fd), FALSE, ERROR_INVALID_HANDLE},
+        {"a closed descriptor", HandleFromDescriptor(fd), FALSE, ERROR_INVALID_HANDLE},
         {"invalid", INVALID_HANDLE_VALUE, FALSE, ERROR_INVALID_HANDLE},
         {"null", nullptr, FALSE, ERROR_INVALID_HANDLE},
     };

@@ -152,7 +152,7 @@ TEST(FreestandingFunctions, SystemCallResults) {
 
 // A failed call gives -1 and the error number, as the C library's does.
 TEST(FreestandingFunctions, SystemCallsOnFiles) {
-    platform_test::TempFolder folder;
+    PlatformTest::TempFolder folder;
     const std::string path = folder.path() + "/file";
     const int fd = fs_open64(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0640);
     ASSERT_GE(fd, 0);
@@ -247,8 +247,8 @@ TEST(FreestandingFunctions, PollWaitsUntilAFullPipeTakesBytes) {
 // The entries of a folder, as the C library's call lists them, read in
 // pieces as small as one entry; then the end.
 TEST(FreestandingFunctions, FolderEntries) {
-    platform_test::TempFolder folder;
-    for (const char* name : {"a", "bb", "Konv.Bat"}) platform_test::WriteTextFile(folder.path() + "/" + name, "");
+    PlatformTest::TempFolder folder;
+    for (const char* name : {"a", "bb", "Konv.Bat"}) PlatformTest::WriteTextFile(folder.path() + "/" + name, "");
     std::vector<std::string> ours, theirs;
     for (const bool own : {true, false}) {
         const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -278,7 +278,7 @@ TEST(FreestandingFunctions, MappingPages) {
         EXPECT_EQ(*fs_errno_location(), EINVAL) << offset;
     }
     // The offset goes to the kernel in pages: map the second page of a file.
-    platform_test::TempFolder folder;
+    PlatformTest::TempFolder folder;
     const std::string path = folder.path() + "/pages";
     const int fd = open(path.c_str(), O_CREAT | O_RDWR, 0600);
     std::string bytes(8192, 'a');

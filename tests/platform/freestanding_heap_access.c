@@ -4,9 +4,9 @@
 #include "platform/linux_freestanding/heap.c"
 
 void fs_heap_reset(void) {
-    smallUsed = 0;
-    restUsed = 0;
-    newest = 0;
+    SmallUsed = 0;
+    RestUsed = 0;
+    Newest = 0;
 }
 
 char* fs_heap_area(void) { return heapArea; }

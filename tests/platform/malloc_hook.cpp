@@ -28,10 +28,10 @@ extern "C" void __wrap_free(void* block) {
     __real_free(block);
 }
 
-namespace platform_test {
+namespace PlatformTest {
 
 void FailMalloc(bool fail) { failing = fail; }
 
 long LiveMallocBlocks() { return live; }
 
-}  // namespace platform_test
+}  // namespace PlatformTest

@@ -3,7 +3,7 @@
 // call from the layer (and from the tests) passes through here.
 #pragma once
 
-namespace platform_test {
+namespace PlatformTest {
 
 // While true, malloc fails as when memory runs out: null, errno ENOMEM.
 void FailMalloc(bool fail);
@@ -12,4 +12,4 @@ void FailMalloc(bool fail);
 // the start of the process; a difference shows what a call kept.
 long LiveMallocBlocks();
 
-}  // namespace platform_test
+}  // namespace PlatformTest

@@ -18,7 +18,7 @@
 
 namespace {
 
-using platform_test::OwnProgramPath;
+using PlatformTest::OwnProgramPath;
 
 TEST(GetModuleFileNameA, GivesTheFullPathWhenItFits) {
     char buffer[4096];
@@ -72,7 +72,7 @@ TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
 TEST(GetModuleFileNameA, WithoutTheLinkFailsAndLeavesTheBufferAlone) {
     EXPECT_EXIT(
         {
-            if (!platform_test::FilterSystemCalls({SYS_readlink, SYS_readlinkat}, SECCOMP_RET_ERRNO | ENOENT))
+            if (!PlatformTest::FilterSystemCalls({SYS_readlink, SYS_readlinkat}, SECCOMP_RET_ERRNO | ENOENT))
                 _exit(2);
             std::string buffer(16, 'X');
             SetLastError(12345);
@@ -99,12 +99,12 @@ TEST(GetModuleFileNameA, GivesTheSamePathHoweverTheProgramWasStarted) {
     const std::string self = OwnProgramPath();
     const std::string folder = self.substr(0, self.rfind('/'));
     const std::string name = self.substr(self.rfind('/') + 1);
-    platform_test::TempFolder links;
+    PlatformTest::TempFolder links;
     const std::string link = links.path() + "/link";
     ASSERT_EQ(symlink(self.c_str(), link.c_str()), 0);
     const std::string parent = folder.substr(0, folder.rfind('/'));
     const std::string detour = folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/./" + name;
-    using platform_test::StartBy;
+    using PlatformTest::StartBy;
     const struct {
         const char* what;
         std::string folder;
@@ -120,7 +120,7 @@ TEST(GetModuleFileNameA, GivesTheSamePathHoweverTheProgramWasStarted) {
         {"by a descriptor of the link", links.path(), "link", StartBy::Descriptor},
     };
     for (const auto& row : rows) {
-        const int status = platform_test::RunThisTestAgain(row.folder, row.started, ExpectedPathVariable, self, row.by);
+        const int status = PlatformTest::RunThisTestAgain(row.folder, row.started, ExpectedPathVariable, self, row.by);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.what << ": status " << status;
     }
 }

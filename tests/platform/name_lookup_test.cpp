@@ -18,7 +18,7 @@ namespace {
 // The path after the lookup; `names` counts from the end of `drive`.
 std::string Find(const std::string& drive, const std::string& rest) {
     std::string path = drive + rest;
-    platform::FindNamesAsWine(path.data(), drive.size());
+    FindNamesAsWine(path.data(), drive.size());
     return path.substr(drive.size());
 }
 
@@ -37,10 +37,10 @@ protected:
         for (const std::string& path : paths) {
             const std::filesystem::path made = drive + "/" + path;
             std::filesystem::create_directories(made.parent_path());
-            if (path.back() != '/') platform_test::WriteTextFile(made, "x");
+            if (path.back() != '/') PlatformTest::WriteTextFile(made, "x");
         }
     }
-    platform_test::TempFolder folder;
+    PlatformTest::TempFolder folder;
     const std::string drive = folder.path() + "/drive_c";
 };
 
@@ -87,7 +87,7 @@ TEST_F(NameLookupTest, MissingNamesTakeTheCaseOfTheirEntries) {
 TEST_F(NameLookupTest, TheDriveFolderStaysAsWritten) {
     Make({"dokwan/"});
     std::string path = folder.path() + "/Drive_C/dokwan";
-    platform::FindNamesAsWine(path.data(), path.size() - 7);
+    FindNamesAsWine(path.data(), path.size() - 7);
     EXPECT_EQ(path, folder.path() + "/Drive_C/dokwan");
 }
 

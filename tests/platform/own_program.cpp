@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace platform_test {
+namespace PlatformTest {
 
 std::string OwnProgramPath() {
     char buffer[PATH_MAX];
@@ -37,4 +37,4 @@ int RunThisTestAgain(const std::string& folder, const std::string& started, cons
     return child > 0 && waitpid(child, &status, 0) == child ? status : -1;
 }
 
-}  // namespace platform_test
+}  // namespace PlatformTest

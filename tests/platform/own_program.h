@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform_test {
+namespace PlatformTest {
 
 // The target of /proc/self/exe.
 std::string OwnProgramPath();
@@ -21,4 +21,4 @@ enum class StartBy { Path, Descriptor };
 int RunThisTestAgain(const std::string& folder, const std::string& started, const char* variable,
                      const std::string& value = "1", StartBy by = StartBy::Path);
 
-}  // namespace platform_test
+}  // namespace PlatformTest

@@ -40,7 +40,7 @@ TEST(PlatformStart, ReadsTheGlobalAllocHook) {
 }
 
 TEST(PlatformStart, ReadsTheFileHooks) {
-    platform_test::WinePrefix prefix;
+    PlatformTest::WinePrefix prefix;
     StartWith("MKKONV_TEST_CREATEFILE_ERROR", "19");
     EXPECT_EQ(CreateFileA(R"(c:\x)", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_PROTECT));

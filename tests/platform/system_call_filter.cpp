@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace platform_test {
+namespace PlatformTest {
 
 bool FilterSystemCalls(std::initializer_list<int> numbers, unsigned verdict) {
     // The call's number, then one test a number, each jumping to the
@@ -25,4 +25,4 @@ bool FilterSystemCalls(std::initializer_list<int> numbers, unsigned verdict) {
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-}  // namespace platform_test
+}  // namespace PlatformTest

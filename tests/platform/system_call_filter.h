@@ -7,9 +7,9 @@
 
 #include <initializer_list>
 
-namespace platform_test {
+namespace PlatformTest {
 
 // False when the kernel did not take the filter.
 bool FilterSystemCalls(std::initializer_list<int> numbers, unsigned verdict);
 
-}  // namespace platform_test
+}  // namespace PlatformTest

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace platform_test {
+namespace PlatformTest {
 
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "mkkonv-platform-XXXXXX").string();
@@ -48,4 +48,4 @@ void WriteTextFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-}  // namespace platform_test
+}  // namespace PlatformTest

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform_test {
+namespace PlatformTest {
 
 class TempFolder {
 public:
@@ -37,4 +37,4 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteTextFile(const std::string& path, const std::string& content);
 
-}  // namespace platform_test
+}  // namespace PlatformTest

@@ -53,7 +53,7 @@ Outcome WriteWhileInterrupted(const std::string& text, bool nonBlocking) {
             outcome.received.append(piece, static_cast<std::size_t>(n));
         }
     });
-    outcome.ok = WriteFile(platform::HandleFromDescriptor(ends[1]), text.data(),
+    outcome.ok = WriteFile(HandleFromDescriptor(ends[1]), text.data(),
                            static_cast<DWORD>(text.size()), &outcome.written, nullptr);
     done = true;
     close(ends[1]);

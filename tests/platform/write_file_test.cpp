@@ -19,7 +19,6 @@
 
 namespace {
 
-using platform::HandleFromDescriptor;
 
 struct Result {
     BOOL ok;
@@ -95,7 +94,7 @@ TEST(WriteFile, ZeroBytesToAValidHandleSucceed) {
     char name[] = "mkkonv";
     char* argv[] = {name, nullptr};
     PlatformStart(1, argv);
-    platform_test::TempFolder folder;
+    PlatformTest::TempFolder folder;
     int fd = open((folder.path() + "/limited").c_str(), O_CREAT | O_WRONLY, 0644);
     rlimit limit = {100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -111,10 +110,10 @@ TEST(WriteFile, ZeroBytesToAValidHandleSucceed) {
 TEST(WriteFile, AWriteThatTakesNothingIsAFullDisk) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    platform_test::StallNextWrite();
+    PlatformTest::StallNextWrite();
     DWORD written = 99;
     SetLastError(0);
-    EXPECT_FALSE(WriteFile(platform::HandleFromDescriptor(ends[1]), "abc", 3, &written, nullptr));
+    EXPECT_FALSE(WriteFile(HandleFromDescriptor(ends[1]), "abc", 3, &written, nullptr));
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
     close(ends[0]);
@@ -161,7 +160,7 @@ TEST(WriteFile, WaitsForRoomInAFullPipeInsteadOfTryingAgainAndAgain) {
     ASSERT_EQ(pipe(ends), 0);
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
     FillPipe(ends[1]);
-    platform_test::CountWritesTo(ends[1]);
+    PlatformTest::CountWritesTo(ends[1]);
     std::thread reader([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         char buffer[4096];
@@ -169,8 +168,8 @@ TEST(WriteFile, WaitsForRoomInAFullPipeInsteadOfTryingAgainAndAgain) {
     });
     Result result = Write(HandleFromDescriptor(ends[1]), "after the wait");
     reader.join();
-    const long tries = platform_test::CountedWrites();
-    platform_test::CountWritesTo(-1);
+    const long tries = PlatformTest::CountedWrites();
+    PlatformTest::CountWritesTo(-1);
     close(ends[0]);
     close(ends[1]);
     EXPECT_TRUE(result.ok);
@@ -191,9 +190,9 @@ protected:
         close(pipeEnds[0]);
         close(pipeEnds[1]);
     }
-    std::string content() { return platform_test::ReadFile(prefix.driveC() + "/hooked.txt"); }
+    std::string content() { return PlatformTest::ReadFile(prefix.driveC() + "/hooked.txt"); }
 
-    platform_test::WinePrefix prefix;
+    PlatformTest::WinePrefix prefix;
     HANDLE file = INVALID_HANDLE_VALUE;
     int pipeEnds[2] = {-1, -1};
 };
@@ -211,7 +210,7 @@ TEST_F(FileWriteHookTest, FailsEveryFileWriteButNoOtherHandle) {
 }
 
 TEST_F(FileWriteHookTest, ADescriptorNumberOnceAFileIsNoFileAfterItsClose) {
-    const int number = platform::DescriptorFromHandle(file);
+    const int number = DescriptorFromHandle(file);
     CloseHandle(file);
     ASSERT_EQ(dup2(pipeEnds[1], number), number);
     PlatformFailFileWrites(ERROR_DISK_FULL, 0);

@@ -22,7 +22,7 @@ extern "C" ssize_t __wrap_write(int fd, const void* data, std::size_t count) {
     return __real_write(fd, data, count);
 }
 
-namespace platform_test {
+namespace PlatformTest {
 
 void StallNextWrite() { stallNext = true; }
 
@@ -33,4 +33,4 @@ void CountWritesTo(int fd) {
 
 long CountedWrites() { return counted; }
 
-}  // namespace platform_test
+}  // namespace PlatformTest

@@ -3,7 +3,7 @@
 // through here.
 #pragma once
 
-namespace platform_test {
+namespace PlatformTest {
 
 // The next write of bytes takes none of them and reports no error, as a
 // file that can hold nothing more may do.
@@ -14,4 +14,4 @@ void StallNextWrite();
 void CountWritesTo(int fd);
 long CountedWrites();
 
-}  // namespace platform_test
+}  // namespace PlatformTest

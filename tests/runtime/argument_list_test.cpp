@@ -122,7 +122,7 @@ TEST(SplitCommandLineDeathTest, NoLineAtAllIsRunningOutOfMemory) {
                 "^Runtime error 203 at 0x[0-9A-F]{8}\r\n  0x[0-9A-F]{8}\r\n");
 }
 
-using platform_test::OwnProgramPath;
+using PlatformTest::OwnProgramPath;
 
 constexpr char ChildVariable[] = "ARGUMENT_LIST_TEST_CHILD";
 
@@ -157,7 +157,7 @@ TEST(SplitCommandLine, ArgumentZeroIsTheProgramFileCutInsideItsBuffer) {
         const std::string copy = row.folder + "/" + name;
         std::filesystem::copy_file(self, copy, std::filesystem::copy_options::overwrite_existing);
         const std::string started = row.relative ? "./" + name : copy;
-        const int status = platform_test::RunThisTestAgain(row.folder, started, ChildVariable);
+        const int status = PlatformTest::RunThisTestAgain(row.folder, started, ChildVariable);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     ASSERT_GT(longFolder.size() + name.size(), 255u);

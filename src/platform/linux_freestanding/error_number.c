@@ -1,5 +1,5 @@
 /* errno: one process-wide value, since the tool has one thread. */
 
-static int errorNumber;
+static int ErrorNumber;
 
-int* __errno_location(void) { return &errorNumber; }
+int* __errno_location(void) { return &ErrorNumber; }

@@ -32,21 +32,21 @@ typedef struct {
 /* With external linkage: the linker places it by its name and checks that
    it did (data_layout.ld). */
 char heapArea[AreaSize] __attribute__((aligned(PageSize)));
-static unsigned long smallUsed; /* bytes carved from the small zone */
-static unsigned long restUsed;  /* bytes carved after the small zone */
-static BlockHeader* newest;     /* the newest carved block, whose room a free gives back */
+static unsigned long SmallUsed; /* bytes carved from the small zone */
+static unsigned long RestUsed;  /* bytes carved after the small zone */
+static BlockHeader* Newest;     /* the newest carved block, whose room a free gives back */
 
 void* malloc(unsigned long size) {
     if (size > 0x7FFF0000ul) return 0;
     const unsigned long rounded = (size + HeaderSize - 1) & ~(unsigned long)(HeaderSize - 1);
     const unsigned long needed = HeaderSize + rounded;
     BlockHeader* header;
-    if (needed <= SmallZoneSize - smallUsed) {
-        header = (BlockHeader*)(heapArea + smallUsed);
-        smallUsed += needed;
-    } else if (needed <= AreaSize - SmallZoneSize - restUsed) {
-        header = (BlockHeader*)(heapArea + SmallZoneSize + restUsed);
-        restUsed += needed;
+    if (needed <= SmallZoneSize - SmallUsed) {
+        header = (BlockHeader*)(heapArea + SmallUsed);
+        SmallUsed += needed;
+    } else if (needed <= AreaSize - SmallZoneSize - RestUsed) {
+        header = (BlockHeader*)(heapArea + SmallZoneSize + RestUsed);
+        RestUsed += needed;
     } else {
         /* Mapped with its pages in place: such blocks (the memory
            manager's chunks of a long command line) are written all
@@ -59,7 +59,7 @@ void* malloc(unsigned long size) {
         return header + 1;
     }
     header->mapped = 0;
-    newest = header;
+    Newest = header;
     return header + 1;
 }
 
@@ -68,11 +68,11 @@ void free(void* block) {
     BlockHeader* header = (BlockHeader*)block - 1;
     if (header->mapped != 0) {
         munmap(header, header->mapped);
-    } else if (header == newest) {
+    } else if (header == Newest) {
         const unsigned long offset = (unsigned long)((char*)header - heapArea);
         if (offset < SmallZoneSize)
-            smallUsed = offset;
+            SmallUsed = offset;
         else
-            restUsed = offset - SmallZoneSize;
+            RestUsed = offset - SmallZoneSize;
     }
 }

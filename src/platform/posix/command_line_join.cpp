@@ -9,10 +9,10 @@
 
 namespace {
 
-int recordedCount = 0;
-char** recordedArguments = nullptr;
-char* joinedLine = nullptr;  // built on first use from the recorded arguments
-char emptyLine[1] = {0};
+int RecordedCount = 0;
+char** RecordedArguments = nullptr;
+char* JoinedLine = nullptr;  // built on first use from the recorded arguments
+char EmptyLine[1] = {0};
 
 // Writes one argument at `out` (or only counts when `out` is null) and
 // returns its length. The line is written for the tool's own splitter
@@ -78,7 +78,6 @@ std::size_t PutArgument(const char* argument, char* out) {
 
 }  // namespace
 
-namespace platform {
 
 char* JoinCommandLine(int argc, const char* const* argv) {
     std::size_t total = 1;  // the terminating zero
@@ -95,21 +94,20 @@ char* JoinCommandLine(int argc, const char* const* argv) {
 }
 
 void RecordArguments(int argc, char** argv) {
-    recordedCount = argc;
-    recordedArguments = argv;
-    std::free(joinedLine);
-    joinedLine = nullptr;
+    RecordedCount = argc;
+    RecordedArguments = argv;
+    std::free(JoinedLine);
+    JoinedLine = nullptr;
 }
 
-}  // namespace platform
 
 LPSTR WINAPI GetCommandLineA() {
     // Before any arguments are recorded there is no command line to give:
     // the empty line, a valid string to split.
-    if (recordedArguments == nullptr) return emptyLine;
-    if (joinedLine == nullptr) joinedLine = platform::JoinCommandLine(recordedCount, recordedArguments);
+    if (RecordedArguments == nullptr) return EmptyLine;
+    if (JoinedLine == nullptr) JoinedLine = JoinCommandLine(RecordedCount, RecordedArguments);
     // Null when there was no memory to join them (a later call tries
     // again): the caller must not take a line that could not be built for
     // an empty one, which would be a run without arguments.
-    return joinedLine;
+    return JoinedLine;
 }

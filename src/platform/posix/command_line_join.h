@@ -2,7 +2,6 @@
 // command line that the tool's own splitting gives back as it was.
 #pragma once
 
-namespace platform {
 
 // Joins the arguments, blank-separated, each quoted so that the tool's
 // splitter gives it back byte for byte (the rule: command_line_join.cpp),
@@ -14,4 +13,3 @@ char* JoinCommandLine(int argc, const char* const* argv);
 // built, if any, is dropped.
 void RecordArguments(int argc, char** argv);
 
-}  // namespace platform

@@ -6,7 +6,6 @@
 #include "handle_encoding.h"
 #include "kernel32_declarations.h"
 
-namespace platform {
 
 OpenedFile LastOpenedFile = {-1, 0};
 
@@ -18,13 +17,12 @@ DWORD FileTypeFromMode(mode_t mode) {
     return FILE_TYPE_DISK;
 }
 
-}  // namespace platform
 
 HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
     switch (stdHandle) {
-    case STD_INPUT_HANDLE: return platform::HandleFromDescriptor(0);
-    case STD_OUTPUT_HANDLE: return platform::HandleFromDescriptor(1);
-    case STD_ERROR_HANDLE: return platform::HandleFromDescriptor(2);
+    case STD_INPUT_HANDLE: return HandleFromDescriptor(0);
+    case STD_OUTPUT_HANDLE: return HandleFromDescriptor(1);
+    case STD_ERROR_HANDLE: return HandleFromDescriptor(2);
     default:
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_HANDLE_VALUE;
@@ -32,13 +30,13 @@ HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
 }
 
 DWORD WINAPI GetFileType(HANDLE file) {
-    const int fd = platform::DescriptorFromHandle(file);
-    if (fd >= 0 && fd == platform::LastOpenedFile.descriptor)
-        return platform::FileTypeFromMode(platform::LastOpenedFile.mode);
+    const int fd = DescriptorFromHandle(file);
+    if (fd >= 0 && fd == LastOpenedFile.descriptor)
+        return FileTypeFromMode(LastOpenedFile.mode);
     struct stat status;
     if (fstat(fd, &status) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FILE_TYPE_UNKNOWN;
     }
-    return platform::FileTypeFromMode(status.st_mode);
+    return FileTypeFromMode(status.st_mode);
 }

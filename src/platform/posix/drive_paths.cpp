@@ -21,7 +21,6 @@ const char* HomeFolder() {
 
 }  // namespace
 
-namespace platform {
 
 char* HostPathFromWindowsName(const char* name, std::size_t& names) {
     const char* prefix = nullptr;
@@ -69,4 +68,3 @@ char* HostPathFromWindowsName(const char* name, std::size_t& names) {
     return path;
 }
 
-}  // namespace platform

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-namespace platform {
 
 // Maps a Windows file name to a host path: "c:" (either case) is
 // $WINEPREFIX/drive_c, another drive letter "x:" is
@@ -16,4 +15,3 @@ namespace platform {
 // (FindNamesAsWine); for a name without a drive, the path's length.
 char* HostPathFromWindowsName(const char* name, std::size_t& names);
 
-}  // namespace platform

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 
-namespace platform {
 
 DWORD WindowsErrorFromErrno(int error) {
     switch (error) {
@@ -41,4 +40,3 @@ DWORD WindowsErrorFromErrno(int error) {
     }
 }
 
-}  // namespace platform

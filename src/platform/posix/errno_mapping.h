@@ -4,8 +4,6 @@
 
 #include "kernel32_declarations.h"
 
-namespace platform {
 
 DWORD WindowsErrorFromErrno(int error);
 
-}  // namespace platform

@@ -27,8 +27,8 @@ constexpr std::uintptr_t StackOverflowReach = 64 * 1024;
 constexpr unsigned PageFaultTrap = 14;
 constexpr unsigned long X87StackFault = 0x40;
 
-LPTOP_LEVEL_EXCEPTION_FILTER installedFilter = nullptr;
-bool handlerInstalled = false;
+LPTOP_LEVEL_EXCEPTION_FILTER InstalledFilter = nullptr;
+bool HandlerInstalled = false;
 
 DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
     switch (info->si_code) {
@@ -149,7 +149,7 @@ void OnFault(int signal, siginfo_t* info, void* rawContext) {
     int savedErrno = errno;
     ucontext_t* context = static_cast<ucontext_t*>(rawContext);
     greg_t* registers = context->uc_mcontext.gregs;
-    LPTOP_LEVEL_EXCEPTION_FILTER filter = installedFilter;
+    LPTOP_LEVEL_EXCEPTION_FILTER filter = InstalledFilter;
     // A signal sent by another process is no processor fault.
     if (filter && info->si_code > 0) {
         EXCEPTION_RECORD record;
@@ -181,9 +181,9 @@ void PrepareAlternateStack() {
 // filter it ends the process by the signal, as the default disposition
 // would, so taking the filter off costs no system call.
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
-    LPTOP_LEVEL_EXCEPTION_FILTER previous = installedFilter;
-    installedFilter = filter;
-    if (filter && !handlerInstalled) {
+    LPTOP_LEVEL_EXCEPTION_FILTER previous = InstalledFilter;
+    InstalledFilter = filter;
+    if (filter && !HandlerInstalled) {
         PrepareAlternateStack();
         // One record for all five: the same handler and the same mask.
         struct sigaction action = {};
@@ -193,7 +193,7 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCE
         // entering the filter again.
         for (int other : FaultSignals) sigaddset(&action.sa_mask, other);
         for (int signal : FaultSignals) sigaction(signal, &action, nullptr);
-        handlerInstalled = true;
+        HandlerInstalled = true;
     }
     return previous;
 }

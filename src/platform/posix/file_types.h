@@ -7,7 +7,6 @@
 
 #include "kernel32_declarations.h"
 
-namespace platform {
 
 DWORD FileTypeFromMode(mode_t mode);
 
@@ -21,4 +20,3 @@ struct OpenedFile {
 };
 extern OpenedFile LastOpenedFile;
 
-}  // namespace platform

@@ -39,7 +39,7 @@ DWORD OpenError(int error, const char* path) {
         struct stat status;
         if (stat(path, &status) == 0 && S_ISFIFO(status.st_mode)) return ERROR_PIPE_NOT_CONNECTED;
     }
-    return platform::WindowsErrorFromErrno(error);
+    return WindowsErrorFromErrno(error);
 }
 
 // Moves a descriptor to a number of at least 3, so that a file handle never
@@ -67,7 +67,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     (void)templateFile;
 
     std::size_t names;
-    char* path = platform::HostPathFromWindowsName(fileName, names);
+    char* path = HostPathFromWindowsName(fileName, names);
     if (!path) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     // O_NONBLOCK: the open never waits, as CreateFileA does not. A FIFO
     // that nobody reads fails at once instead of waiting for a reader.
@@ -82,7 +82,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK;
     int fd = open(path, flags);
     if (fd < 0 && errno == ENOENT) {
-        platform::FindNamesAsWine(path, names);
+        FindNamesAsWine(path, names);
         fd = open(path, flags | O_CREAT, 0666);
     }
     if (fd < 0) {
@@ -93,7 +93,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     std::free(path);
 
     fd = AboveStandardDescriptors(fd);
-    if (fd < 0) return Fail(platform::WindowsErrorFromErrno(errno));
+    if (fd < 0) return Fail(WindowsErrorFromErrno(errno));
 
     struct stat status;
     const bool known = fstat(fd, &status) == 0;
@@ -110,7 +110,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         // another process refuse us at once, as a sharing violation,
         // instead of waiting for it).
         if (ftruncate(fd, 0) != 0) {
-            const DWORD code = platform::WindowsErrorFromErrno(errno);
+            const DWORD code = WindowsErrorFromErrno(errno);
             close(fd);
             return Fail(code);
         }
@@ -121,17 +121,17 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         // Windows handle does.
         fcntl(fd, F_SETFL, 0);  // of the flags F_SETFL sets, only O_NONBLOCK was on
     }
-    if (known) platform::LastOpenedFile = {fd, status.st_mode};
-    return platform::HandleFromDescriptor(fd);
+    if (known) LastOpenedFile = {fd, status.st_mode};
+    return HandleFromDescriptor(fd);
 }
 
 BOOL WINAPI CloseHandle(HANDLE object) {
-    const int fd = platform::DescriptorFromHandle(object);
-    if (fd == platform::LastOpenedFile.descriptor) platform::LastOpenedFile.descriptor = -1;
+    const int fd = DescriptorFromHandle(object);
+    if (fd == LastOpenedFile.descriptor) LastOpenedFile.descriptor = -1;
     // Linux releases the descriptor even when close reports an error, so
     // no retry.
     if (close(fd) != 0) {
-        SetLastError(platform::WindowsErrorFromErrno(errno));
+        SetLastError(WindowsErrorFromErrno(errno));
         return FALSE;
     }
     return TRUE;

@@ -6,7 +6,6 @@
 
 #include "kernel32_declarations.h"
 
-namespace platform {
 
 constexpr std::intptr_t HandleOffset = 0x10;
 
@@ -22,4 +21,3 @@ inline int DescriptorFromHandle(HANDLE handle) {
     return static_cast<int>(value - HandleOffset);
 }
 
-}  // namespace platform

@@ -2,13 +2,13 @@
 #include "kernel32_declarations.h"
 
 namespace {
-DWORD lastError = ERROR_SUCCESS;
+DWORD LastError = ERROR_SUCCESS;
 }
 
 DWORD WINAPI GetLastError() {
-    return lastError;
+    return LastError;
 }
 
 void WINAPI SetLastError(DWORD errorCode) {
-    lastError = errorCode;
+    LastError = errorCode;
 }

@@ -77,11 +77,9 @@ int OpenFolder(char* path, std::size_t names, std::size_t end) {
 
 }  // namespace
 
-namespace platform {
 
 void FindNamesAsWine(char* path, std::size_t names) {
     const std::size_t end = std::strlen(path);
     if (end > names) FindLastName(path, names, end);
 }
 
-}  // namespace platform

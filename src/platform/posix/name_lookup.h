@@ -4,7 +4,6 @@
 
 #include <cstddef>
 
-namespace platform {
 
 // Rewrites, in place, each name of path after index `names` (a '/') that
 // does not exist as written into the entry of its folder that Wine would
@@ -13,4 +12,3 @@ namespace platform {
 // exact name is missing from it.
 void FindNamesAsWine(char* path, std::size_t names);
 
-}  // namespace platform

@@ -16,5 +16,5 @@ void PlatformStart(int argc, char** argv) {
     sigaddset(&quiet, SIGXFSZ);
     sigprocmask(SIG_BLOCK, &quiet, nullptr);
 
-    platform::RecordArguments(argc, argv);
+    RecordArguments(argc, argv);
 }

@@ -32,7 +32,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
     (void)overlapped;
     // NULL and INVALID_HANDLE_VALUE give descriptor -1, which write refuses
     // with EBADF like any descriptor that is not open.
-    const int fd = platform::DescriptorFromHandle(file);
+    const int fd = DescriptorFromHandle(file);
     const char* data = static_cast<const char*>(buffer);
     DWORD done = 0;
     // Even a zero-length write goes to the descriptor, so that a closed one
@@ -56,7 +56,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD b
         }
         // The bytes before the error did arrive: report them with the failure.
         int error = errno;
-        DWORD code = platform::WindowsErrorFromErrno(error);
+        DWORD code = WindowsErrorFromErrno(error);
         if (error == EBADF && IsOpen(fd)) code = ERROR_ACCESS_DENIED;
         *bytesWritten = done;
         SetLastError(code);

@@ -87,18 +87,18 @@ HANDLE hooks::HookedCreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shar
     }
     HANDLE file = RealCreateFileA(fileName, desiredAccess, shareMode, securityAttributes,
                                   creationDisposition, flagsAndAttributes, templateFile);
-    Track(platform::DescriptorFromHandle(file), true);
+    Track(DescriptorFromHandle(file), true);
     return file;
 }
 
 BOOL hooks::HookedCloseHandle(HANDLE object) {
-    Track(platform::DescriptorFromHandle(object), false);
+    Track(DescriptorFromHandle(object), false);
     return RealCloseHandle(object);
 }
 
 BOOL hooks::HookedWriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                             LPOVERLAPPED overlapped) {
-    switch (FaultFor(platform::DescriptorFromHandle(file))) {
+    switch (FaultFor(DescriptorFromHandle(file))) {
     case WriteFault::Fail:
         *bytesWritten = 0;
         SetLastError(faultCode);
