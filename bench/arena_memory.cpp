@@ -18,7 +18,8 @@ void ResetArena() { used = 0; }
 
 HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T bytes) {
     if (arenaBase == nullptr) {
-        void* base = mmap(nullptr, ArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* base = mmap(nullptr, ArenaSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED) return nullptr;
         arenaBase = static_cast<char*>(base);
     }

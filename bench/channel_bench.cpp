@@ -38,7 +38,8 @@ void BenchmarkChannelWrites() {
     fake.writeOutOp = DiscardWriteOut;
     fake.flushOp = DiscardWriteOut;
     PendingIoError = 0;
-    std::printf("  fake write-out   %8.1f ns\n", NanosecondsPerCall([](uint64_t) { WriteReportLines(fake); }));
+    std::printf("  fake write-out   %8.1f ns\n",
+                NanosecondsPerCall([](uint64_t) { WriteReportLines(fake); }));
 
     // Standard output on /dev/null for the length of the measurement.
     std::fflush(stdout);

@@ -37,8 +37,9 @@ std::vector<std::string> ShortWords(std::size_t bytes) {
 }
 
 std::vector<std::string> Mixed(std::size_t bytes) {
-    const std::vector<std::string> piece = {"210.0000", "c:\\my files\\a b.ps", "it's", "x\"y",
-                                            "a\\\\\"b", "\xe4\xf6\xfc", "", "\t-dDEVICE=pdfwrite"};
+    const std::vector<std::string> piece = {
+        "210.0000", "c:\\my files\\a b.ps", "it's", "x\"y",
+        "a\\\\\"b", "\xe4\xf6\xfc",         "",     "\t-dDEVICE=pdfwrite"};
     std::vector<std::string> arguments;
     std::size_t size = 0;
     while (size < bytes) {
@@ -83,7 +84,8 @@ Figures Measure(const std::vector<std::string>& arguments) {
 void BenchmarkCommandLine() {
     std::printf("Command line (warm memory)\n");
     const Figures run = Measure({"210.0000", "297.0000"});
-    std::printf("  conversion run, %.0f bytes: join %.0f ns, split %.0f ns\n", run.bytes, run.join, run.split);
+    std::printf("  conversion run, %.0f bytes: join %.0f ns, split %.0f ns\n", run.bytes, run.join,
+                run.split);
     const struct {
         const char* name;
         std::vector<std::string> (*make)(std::size_t);

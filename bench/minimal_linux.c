@@ -52,7 +52,10 @@ static char* const variables = zeroFilled + ReserveStackSize + AlternateStackSiz
 
 static long Call4(long number, long a, long b, long c, long d) {
     long result;
-    __asm__ volatile("int $0x80" : "=a"(result) : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d) : "memory");
+    __asm__ volatile("int $0x80"
+                     : "=a"(result)
+                     : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d)
+                     : "memory");
     return result;
 }
 
@@ -82,7 +85,8 @@ static void LikeTheToolBeforeOutput(void) {
     /* SA_SIGINFO | SA_ONSTACK | SA_RESTORER; the five fault signals
        masked (bit n - 1 for signal n) */
     const unsigned long faults = (1ul << 3) | (1ul << 4) | (1ul << 6) | (1ul << 7) | (1ul << 10);
-    struct KernelSigaction action = {OnSignal, 0x4 | 0x08000000 | 0x04000000, Restorer, {faults, 0}};
+    struct KernelSigaction action = {
+        OnSignal, 0x4 | 0x08000000 | 0x04000000, Restorer, {faults, 0}};
     const int signals[5] = {8, 11, 7, 4, 5};
     for (int i = 0; i < 5; ++i) Call4(SYS_rt_sigaction, signals[i], (long)&action, 0, 8);
     /* The program's path, into a buffer on the stack one byte short of its
@@ -133,5 +137,6 @@ __attribute__((used, noreturn)) static void Run(long* stack) {
 }
 
 /* The kernel leaves argc, then argv, on the stack. */
-__asm__(".globl _start\n_start:\n\tmovl %esp, %eax\n\tandl $-16, %esp\n\tsubl $12, %esp\n"
-        "\tpushl %eax\n\tcall Run\n");
+__asm__(
+    ".globl _start\n_start:\n\tmovl %esp, %eax\n\tandl $-16, %esp\n\tsubl $12, %esp\n"
+    "\tpushl %eax\n\tcall Run\n");

@@ -2,7 +2,8 @@
 // the 64-bit significand; the product goes on to the rounding unnarrowed.
 #include "convert/point_conversion.h"
 
-const Extended80 MillimetresPerInch = {{0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0xCB, 0x03, 0x40}};
+const Extended80 MillimetresPerInch = {
+    {0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0xCB, 0x03, 0x40}};
 const Extended80 PointsPerInch = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x05, 0x40}};
 
 __attribute__((noinline)) int32_t MillimetresToPoints(int32_t millimetres) {
@@ -17,8 +18,8 @@ __attribute__((noinline)) int32_t MillimetresToPoints(int32_t millimetres) {
         "fldt %[pointsPerInch]\n\t"
         "fmulp"
         : "=t"(points)
-        : [mm] "m"(millimetres), [perInch] "m"(MillimetresPerInch),
-          [pointsPerInch] "m"(PointsPerInch)
+        :
+        [mm] "m"(millimetres), [perInch] "m"(MillimetresPerInch), [pointsPerInch] "m"(PointsPerInch)
         // Two values are on the x87 stack between the loads and the first
         // pop: the register below the result must be free too.
         : "st(1)");

@@ -51,7 +51,8 @@ __attribute__((noinline)) void MakeRoomFor(int32_t count) {
     if (count < ArgumentList.capacity) return;
     int32_t capacity = ArgumentList.capacity == 0 ? 8 : ArgumentList.capacity;
     while (capacity <= count) capacity *= 2;
-    char** grown = static_cast<char**>(AllocateMemory(static_cast<uint32_t>(capacity) * sizeof(char*)));
+    char** grown =
+        static_cast<char**>(AllocateMemory(static_cast<uint32_t>(capacity) * sizeof(char*)));
     for (int32_t i = 0; i < count; ++i) grown[i] = ArgumentList.entries[i];
     ReleaseMemory(ArgumentList.entries);
     ArgumentList.entries = grown;

@@ -8,9 +8,9 @@
 // Entry 0 is the program file's path; entries 1 on are the arguments, and
 // behind the last one stands a null.
 struct ArgumentListType {
-    char** entries;     // each zero-terminated, in a block of its length plus one
-    int32_t capacity;   // entries that fit before the list must grow
-    int32_t tokenCount; // tokens on the command line, the program name's included
+    char** entries;      // each zero-terminated, in a block of its length plus one
+    int32_t capacity;    // entries that fit before the list must grow
+    int32_t tokenCount;  // tokens on the command line, the program name's included
 };
 extern ArgumentListType ArgumentList;
 

@@ -79,7 +79,8 @@ LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
     if (FaultQueue.depth >= FaultQueueCapacity) return EXCEPTION_CONTINUE_SEARCH;
     FaultQueue.entries[FaultQueue.depth++] = {static_cast<uint32_t>(context->Eip), entry->runError,
                                               entry->resetFpu};
-    FaultResumeOnReserveStack = exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW;
+    FaultResumeOnReserveStack =
+        exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW;
     context->Eip = reinterpret_cast<uint32_t>(&FaultResume);
     return EXCEPTION_CONTINUE_EXECUTION;
 }

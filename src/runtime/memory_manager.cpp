@@ -16,8 +16,8 @@ namespace {
 
 constexpr uint32_t ChunkSize = 64 * 1024;
 constexpr uint32_t OwnChunkFrom = ChunkSize / 4;  // larger blocks get a chunk of their own
-constexpr uint32_t LiveTag = 0x4B4F4C42;           // "BLOK"
-constexpr uint32_t FreeTag = 0x45455246;           // "FREE"
+constexpr uint32_t LiveTag = 0x4B4F4C42;          // "BLOK"
+constexpr uint32_t FreeTag = 0x45455246;          // "FREE"
 using RunErrorCodes::InvalidPointer;
 using RunErrorCodes::OutOfMemory;
 

@@ -24,7 +24,8 @@ void Shutdown() {
     // back here is not run again and the ones after it still run.
     while (InitialisedCount > 0) {
         --InitialisedCount;
-        if (ModulesInUse[InitialisedCount].finalise != nullptr) ModulesInUse[InitialisedCount].finalise();
+        if (ModulesInUse[InitialisedCount].finalise != nullptr)
+            ModulesInUse[InitialisedCount].finalise();
     }
     if (RunErrorRecord.recorded) ReportRunError();
     SetUnhandledExceptionFilter(nullptr);

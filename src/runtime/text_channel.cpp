@@ -70,16 +70,11 @@ void OpenForWriting(TextChannel& channel) {
     // it counts as not assigned (102) here, although CloseChannel takes it.
     // The tool's channels are never in Append, InOut or an unassigned mode.
     switch (channel.mode) {
-        case Closed:
-            break;
-        case Input:
-        case Output:
-        case InOut:
-            CloseChannel(channel);
-            break;
-        default:
-            PendingIoError = FileNotAssigned;
-            return;
+    case Closed: break;
+    case Input:
+    case Output:
+    case InOut: CloseChannel(channel); break;
+    default: PendingIoError = FileNotAssigned; return;
     }
     channel.mode = Output;
     channel.bufferPos = 0;
@@ -132,9 +127,9 @@ void WriteOut(TextChannel& channel) {
     }
     // Every write-out of a non-empty buffer that fails, refused or short,
     // is "Disk Full" (101), whatever the system said: a refused write counts
-    // fewer bytes than the buffer held, so 101 replaces the mapped code. The reports of a full disk, a closed standard output and a
-    // broken pipe show that one message on every platform; only a failed
-    // write of nothing keeps the system's code.
+    // fewer bytes than the buffer held, so 101 replaces the mapped code. The reports of a full
+    // disk, a closed standard output and a broken pipe show that one message on every platform;
+    // only a failed write of nothing keeps the system's code.
     if (written != count) PendingIoError = DiskFull;
     channel.bufferPos = 0;
 }

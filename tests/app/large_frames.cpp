@@ -38,6 +38,4 @@ int32_t VariableLengthArray(int32_t size) {
 }
 
 // A page of pushed arguments, with a frame of almost nothing.
-void PassPageByValue(const Page& page) {
-    TakePage(page);
-}
+void PassPageByValue(const Page& page) { TakePage(page); }

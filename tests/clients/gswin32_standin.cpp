@@ -2,8 +2,8 @@
 // starts. It writes what it was started with next to itself, into
 // <its own path>.record: its own path as GetModuleFileNameA gives it, the
 // command line as GetCommandLineA returns it, then each argument as the C
-// run-time split it, every item ended by a zero byte. It ends with exit status 42, which the command interpreter passes on,
-// so the caller can tell that this program ran.
+// run-time split it, every item ended by a zero byte. It ends with exit status 42, which the
+// command interpreter passes on, so the caller can tell that this program ran.
 #include <windows.h>
 
 #include <cstdio>

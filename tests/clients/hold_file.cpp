@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     if (Has(argv[3], 'd')) share |= FILE_SHARE_DELETE;
     if (access == 0) return 2;
 
-    HANDLE held = CreateFileA(argv[1], access, share, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held =
+        CreateFileA(argv[1], access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "hold_file: opening %s failed, error %lu\n", argv[1],
                      static_cast<unsigned long>(GetLastError()));

@@ -8,23 +8,23 @@
  *
  * A failure of the launcher itself is written to standard error as a line
  * starting with "launcher:" and ends it with status 255. */
-#include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
-static void fail(const char *what, const char *name) {
+static void fail(const char* what, const char* name) {
     fprintf(stderr, "launcher: %s %s failed, error %lu\n", what, name,
             (unsigned long)GetLastError());
     ExitProcess(255);
 }
 
-static char *read_whole_file(const char *name) {
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, NULL,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+static char* read_whole_file(const char* name) {
+    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) fail("opening", name);
     DWORD size = GetFileSize(file, NULL);
     if (size == INVALID_FILE_SIZE) fail("sizing", name);
-    char *bytes = malloc((size_t)size + 1);
+    char* bytes = malloc((size_t)size + 1);
     if (bytes == NULL) fail("allocating for", name);
     DWORD done = 0;
     while (done < size) {
@@ -38,13 +38,13 @@ static char *read_whole_file(const char *name) {
     return bytes;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
         fprintf(stderr, "launcher: usage: launcher.exe PROGRAM COMMAND-LINE-FILE [DIR]\n");
         return 255;
     }
-    char *command_line = read_whole_file(argv[2]);
-    const char *directory = argc == 4 ? argv[3] : NULL;
+    char* command_line = read_whole_file(argv[2]);
+    const char* directory = argc == 4 ? argv[3] : NULL;
 
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
@@ -55,8 +55,8 @@ int main(int argc, char **argv) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(argv[1], command_line, NULL, NULL, TRUE, 0, NULL,
-                        directory, &startup, &process))
+    if (!CreateProcessA(argv[1], command_line, NULL, NULL, TRUE, 0, NULL, directory, &startup,
+                        &process))
         fail("starting", argv[1]);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;

@@ -30,18 +30,19 @@ bool SplitLine(const std::string& line, std::vector<std::string>& fields) {
                 }
                 if (++at >= line.size()) return false;
                 switch (line[at]) {
-                    case 't': text += '\t'; break;
-                    case 'n': text += '\n'; break;
-                    case '"': text += '"'; break;
-                    case '\\': text += '\\'; break;
-                    default: return false;
+                case 't': text += '\t'; break;
+                case 'n': text += '\n'; break;
+                case '"': text += '"'; break;
+                case '\\': text += '\\'; break;
+                default: return false;
                 }
             }
             ++at;
             fields.push_back(text);
         } else {
             const size_t end = line.find_first_of(" \t#", at);
-            fields.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+            fields.push_back(
+                line.substr(at, end == std::string::npos ? std::string::npos : end - at));
             at = end == std::string::npos ? line.size() : end;
         }
     }

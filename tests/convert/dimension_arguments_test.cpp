@@ -58,7 +58,8 @@ TEST(ScanInteger, StopPositionNamesTheFailingCharacter) {
         std::string text;
         int32_t stop;
     } cases[] = {
-        {"", 1}, {"  ", 3}, {"-", 2}, {"$", 2}, {"12x4", 3}, {"42 ", 3}, {"2147483648", 10}, {"%2", 2},
+        {"", 1},     {"  ", 3},  {"-", 2},           {"$", 2},
+        {"12x4", 3}, {"42 ", 3}, {"2147483648", 10}, {"%2", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("text [" + c.text + "]");
@@ -82,12 +83,14 @@ TEST(TextToInteger, ReturnsTheValueOfAValidText) {
 // label of its own, the address that the instruction just before it loads
 // (mov $label, %reg: B8 to BF, then the four bytes of the address), close
 // behind the function's start. Then the report goes on as in a run.
-[[noreturn]] void ReportFromTextToInteger(const Failure* failure, uint32_t origin, const CallFrame* frame) {
+[[noreturn]] void ReportFromTextToInteger(const Failure* failure, uint32_t origin,
+                                          const CallFrame* frame) {
     const uint32_t start = reinterpret_cast<uint32_t>(&TextToInteger);
     const auto* code = reinterpret_cast<const uint8_t*>(origin);
     uint32_t loaded;
     std::memcpy(&loaded, code - 4, 4);
-    if (origin <= start + 5 || origin >= start + 0x400 || (code[-5] & 0xF8) != 0xB8 || loaded != origin) {
+    if (origin <= start + 5 || origin >= start + 0x400 || (code[-5] & 0xF8) != 0xB8 ||
+        loaded != origin) {
         std::fprintf(stderr, "origin %08X is no label of TextToInteger at %08X\n", origin, start);
         _exit(1);
     }

@@ -107,7 +107,7 @@ int ExitStatusOfConversion(int32_t mm) {
 
 TEST(PointConversionExhaustive, EveryInputBeyondTraps) {
     std::vector<int32_t> inputs = {
-        757584509, 757584510, 757584511, INT32_MAX - 1, INT32_MAX,
+        757584509,  757584510,  757584511,  INT32_MAX - 1, INT32_MAX,
         -757584510, -757584511, -757584512, INT32_MIN + 1, INT32_MIN,
     };
     // About a thousand inputs spread evenly over the rest of each side.
@@ -124,8 +124,8 @@ TEST(PointConversionExhaustive, EveryInputBeyondTraps) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("checked %zu inputs beyond the range, one child each, in %.1f s\n",
-                inputs.size(), seconds);
+    std::printf("checked %zu inputs beyond the range, one child each, in %.1f s\n", inputs.size(),
+                seconds);
     EXPECT_EQ(wrong, 0);
 }
 

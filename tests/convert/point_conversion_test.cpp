@@ -16,7 +16,7 @@ namespace {
 
 // The tool runs under its own control word; the test framework does not.
 class PointConversion : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetFpu(); }
     void TearDown() override {
         const uint16_t frameworkDefault = 0x037F;
@@ -63,7 +63,8 @@ TEST_F(PointConversion, MatchesTheExactRatioAcrossTheRange) {
     for (int64_t mm = -757584509; mm <= 757584508; mm += 7919 * 13) {
         ASSERT_EQ(MillimetresToPoints(static_cast<int32_t>(mm)), NearestPoints(mm)) << mm;
     }
-    for (int32_t mm = -2000; mm <= 2000; ++mm) ASSERT_EQ(MillimetresToPoints(mm), NearestPoints(mm)) << mm;
+    for (int32_t mm = -2000; mm <= 2000; ++mm)
+        ASSERT_EQ(MillimetresToPoints(mm), NearestPoints(mm)) << mm;
 }
 
 uint16_t ReadControlWord() {

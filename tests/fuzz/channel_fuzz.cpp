@@ -85,7 +85,8 @@ struct Model {
     }
     void Write(const std::string& text, int32_t width) {
         if (!Ready()) return;
-        if (width > 0 && static_cast<size_t>(width) > text.size()) Put(std::string(width - text.size(), ' '));
+        if (width > 0 && static_cast<size_t>(width) > text.size())
+            Put(std::string(width - text.size(), ' '));
         Put(text);
     }
     void EndLine() {
@@ -136,58 +137,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!in.Empty()) {
         const uint8_t op = in.Byte();
         switch (op % 9) {
-            case 0: {  // a short text with a small width
-                const std::string text = in.Text(in.Byte());
-                const int32_t width = static_cast<int8_t>(in.Byte());
-                WriteText(channel, ShortTextOf(text.data(), static_cast<int32_t>(text.size())), width);
-                model.Write(text, width);
-                break;
-            }
-            case 1: {  // a long text, width up to 2047 either way
-                const std::string text = in.Text(in.Bytes(2) % 1200);
-                const int32_t width = static_cast<int16_t>(in.Bytes(2)) % 2048;
-                WriteLongText(channel, text.data(), static_cast<uint32_t>(text.size()), width);
-                model.Write(text, width);
-                break;
-            }
-            case 2: {  // an integer; the width may be anything
-                const int32_t value = static_cast<int32_t>(in.Bytes(4));
-                const int32_t width = static_cast<int8_t>(in.Byte()) * ((op & 0x80) ? 3 : 1);
-                WriteInteger(channel, value, width);
-                model.Write(std::to_string(static_cast<long long>(value)), width);
-                break;
-            }
-            case 3:
-                EndLine(channel);
-                model.EndLine();
-                break;
-            case 4:
-                EndWrite(channel);
-                model.EndWrite();
-                break;
-            case 5: {  // a later write-out is refused, as a full disk or a closed pipe does
-                const long at = static_cast<long>(model.log.handed.size()) + 1 + in.Byte() % 4;
-                const uint16_t code = (in.Byte() & 1) ? DiskFull : 5;
-                model.log.refuseAt = channelLog.refuseAt = at;
-                model.log.refusalCode = channelLog.refusalCode = code;
-                break;
-            }
-            case 6:  // CheckIo, without its raise: the caller takes the code
-                Check(PendingIoError == model.pending);
-                PendingIoError = 0;
-                model.pending = 0;
-                break;
-            case 7:
-                CloseChannel(channel);
-                model.Close();
-                break;
-            default: {  // a text that fills the buffer to the byte, or one past it
-                const size_t free = ChannelBufferSize - static_cast<size_t>(channel.bufferPos);
-                const std::string text(free + (op & 0x10 ? 1 : 0), static_cast<char>('a' + op % 26));
-                WriteLongText(channel, text.data(), static_cast<uint32_t>(text.size()), 0);
-                model.Write(text, 0);
-                break;
-            }
+        case 0: {  // a short text with a small width
+            const std::string text = in.Text(in.Byte());
+            const int32_t width = static_cast<int8_t>(in.Byte());
+            WriteText(channel, ShortTextOf(text.data(), static_cast<int32_t>(text.size())), width);
+            model.Write(text, width);
+            break;
+        }
+        case 1: {  // a long text, width up to 2047 either way
+            const std::string text = in.Text(in.Bytes(2) % 1200);
+            const int32_t width = static_cast<int16_t>(in.Bytes(2)) % 2048;
+            WriteLongText(channel, text.data(), static_cast<uint32_t>(text.size()), width);
+            model.Write(text, width);
+            break;
+        }
+        case 2: {  // an integer; the width may be anything
+            const int32_t value = static_cast<int32_t>(in.Bytes(4));
+            const int32_t width = static_cast<int8_t>(in.Byte()) * ((op & 0x80) ? 3 : 1);
+            WriteInteger(channel, value, width);
+            model.Write(std::to_string(static_cast<long long>(value)), width);
+            break;
+        }
+        case 3:
+            EndLine(channel);
+            model.EndLine();
+            break;
+        case 4:
+            EndWrite(channel);
+            model.EndWrite();
+            break;
+        case 5: {  // a later write-out is refused, as a full disk or a closed pipe does
+            const long at = static_cast<long>(model.log.handed.size()) + 1 + in.Byte() % 4;
+            const uint16_t code = (in.Byte() & 1) ? DiskFull : 5;
+            model.log.refuseAt = channelLog.refuseAt = at;
+            model.log.refusalCode = channelLog.refusalCode = code;
+            break;
+        }
+        case 6:  // CheckIo, without its raise: the caller takes the code
+            Check(PendingIoError == model.pending);
+            PendingIoError = 0;
+            model.pending = 0;
+            break;
+        case 7:
+            CloseChannel(channel);
+            model.Close();
+            break;
+        default: {  // a text that fills the buffer to the byte, or one past it
+            const size_t free = ChannelBufferSize - static_cast<size_t>(channel.bufferPos);
+            const std::string text(free + (op & 0x10 ? 1 : 0), static_cast<char>('a' + op % 26));
+            WriteLongText(channel, text.data(), static_cast<uint32_t>(text.size()), 0);
+            model.Write(text, 0);
+            break;
+        }
         }
         Check(PendingIoError == model.pending);
         // Write-outs compared as they arrive, each once.

@@ -45,8 +45,10 @@ Reference Read(const std::string& s) {
     if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
     if (i == n) return {0, i + 1};
     int base = 10;
-    if (s[i] == '$') base = 16, ++i;
-    else if (s[i] == '%') base = 2, ++i;
+    if (s[i] == '$')
+        base = 16, ++i;
+    else if (s[i] == '%')
+        base = 2, ++i;
     if (i == n) return {0, i + 1};
     std::string significant;
     uint64_t magnitude = 0;

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "malloc_hook.h"
@@ -78,7 +78,8 @@ TEST(JoinCommandLine, QuotesSoThatTheSplitterGivesEachArgumentBack) {
 TEST(JoinCommandLine, HandlesAHundredThousandArgumentsAndAMegabyte) {
     std::vector<std::string> many(100000, "x y");
     std::string expected;
-    for (std::size_t i = 0; i < many.size(); ++i) expected += (i ? " " : "") + std::string("\"x y\"");
+    for (std::size_t i = 0; i < many.size(); ++i)
+        expected += (i ? " " : "") + std::string("\"x y\"");
     EXPECT_EQ(Join(many), expected);
 
     std::string big(1 << 20, 'b');
@@ -102,7 +103,7 @@ struct LaidOut {
 };
 
 class CommandLineTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         unsetenv("MKKONV_TEST_COMMAND_LINE");
         PlatformSetCommandLine(nullptr);

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 TEST(GetStdHandle, GivesDistinctValidHandlesForDescriptorsZeroToTwo) {
     const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
     for (int fd = 0; fd < 3; ++fd) {
@@ -47,7 +46,8 @@ TEST(GetFileType, TellsCharacterDevicesPipesAndDisks) {
         {"pipe", pipeEnds[1], FILE_TYPE_PIPE},  {"socket", sockets[0], FILE_TYPE_PIPE},
         {"file", file, FILE_TYPE_DISK},         {"folder", dir, FILE_TYPE_DISK},
     };
-    for (const Row& row : rows) EXPECT_EQ(GetFileType(HandleFromDescriptor(row.fd)), row.type) << row.what;
+    for (const Row& row : rows)
+        EXPECT_EQ(GetFileType(HandleFromDescriptor(row.fd)), row.type) << row.what;
 
     SetLastError(0);
     EXPECT_EQ(GetFileType(HandleFromDescriptor(closed)), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
@@ -56,7 +56,8 @@ TEST(GetFileType, TellsCharacterDevicesPipesAndDisks) {
     EXPECT_EQ(GetFileType(INVALID_HANDLE_VALUE), static_cast<DWORD>(FILE_TYPE_UNKNOWN));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
-    for (int fd : {pipeEnds[0], pipeEnds[1], sockets[0], sockets[1], devNull, devFull, file, dir}) close(fd);
+    for (int fd : {pipeEnds[0], pipeEnds[1], sockets[0], sockets[1], devNull, devFull, file, dir})
+        close(fd);
 }
 
 }  // namespace

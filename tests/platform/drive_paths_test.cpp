@@ -20,7 +20,7 @@ std::string Map(const char* name) {
 }
 
 class DrivePathsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* value = std::getenv("WINEPREFIX")) savedPrefix_ = value, hadPrefix_ = true;
         if (const char* value = std::getenv("HOME")) savedHome_ = value, hadHome_ = true;
@@ -30,7 +30,7 @@ protected:
         Restore("HOME", hadHome_, savedHome_);
     }
 
-private:
+  private:
     static void Restore(const char* name, bool had, const std::string& value) {
         if (had)
             setenv(name, value.c_str(), 1);

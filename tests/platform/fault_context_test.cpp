@@ -8,8 +8,8 @@
 #include "platform/kernel32.h"
 
 extern "C" {
-// Loads known values into the registers (FS the data selector), faults on ud2 at ContextProbeFault and,
-// resumed two bytes further on, stores the registers into contextAfter.
+// Loads known values into the registers (FS the data selector), faults on ud2 at ContextProbeFault
+// and, resumed two bytes further on, stores the registers into contextAfter.
 void ContextProbe();
 void ContextProbeFault();
 
@@ -123,7 +123,7 @@ LONG WINAPI SettingFilter(EXCEPTION_POINTERS* pointers) {
 }
 
 class FaultContext : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         seen = {};
         contextAfter = {};

@@ -8,21 +8,22 @@ std::uint32_t probeStack;
 std::uint32_t probeAddress;
 }
 
-#define PROBE_BEGIN(name)              \
-    ".globl " #name "\n"               \
-    ".type " #name ", @function\n"     \
-    #name ":\n"                        \
-    "  pushl %ebp\n"                   \
-    "  movl %esp, %ebp\n"              \
-    "  pushl %ebx\n"                   \
-    "  pushl %esi\n"                   \
-    "  pushl %edi\n"                   \
-    "  movl %ebp, probeFrame\n"        \
+#define PROBE_BEGIN(name)                \
+    ".globl " #name                      \
+    "\n"                                 \
+    ".type " #name ", @function\n" #name \
+    ":\n"                                \
+    "  pushl %ebp\n"                     \
+    "  movl %esp, %ebp\n"                \
+    "  pushl %ebx\n"                     \
+    "  pushl %esi\n"                     \
+    "  pushl %edi\n"                     \
+    "  movl %ebp, probeFrame\n"          \
     "  movl %esp, probeStack\n"
 
-#define PROBE_END                      \
-    "  xorl %eax, %eax\n"              \
-    "  movl probeStack, %esp\n"        \
+#define PROBE_END               \
+    "  xorl %eax, %eax\n"       \
+    "  movl probeStack, %esp\n" \
     "  jmp ProbeEpilogue\n"
 
 // Control word 0x1332: invalid operation, zero divide and overflow unmasked.

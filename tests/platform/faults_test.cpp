@@ -10,15 +10,15 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <sys/mman.h>
 #include <linux/seccomp.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include "fault_probes.h"
-#include "system_call_filter.h"
 #include "platform/kernel32.h"
+#include "system_call_filter.h"
 
 namespace {
 
@@ -39,9 +39,7 @@ LONG WINAPI ResumingFilter(EXCEPTION_POINTERS* pointers) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-LONG WINAPI SearchingFilter(EXCEPTION_POINTERS*) {
-    return EXCEPTION_CONTINUE_SEARCH;
-}
+LONG WINAPI SearchingFilter(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
 
 // Ends the process with 7 for an access violation, 8 for anything else.
 LONG WINAPI ExitingFilter(EXCEPTION_POINTERS* pointers) {
@@ -57,7 +55,7 @@ std::uint32_t StackSegment() {
 }
 
 class FaultFilterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         seen = {};
         SetUnhandledExceptionFilter(ResumingFilter);
@@ -227,8 +225,10 @@ TEST_F(FaultFilterTest, TheHandlerBlocksTheFaultSignalsAndNoOther) {
         struct sigaction action;
         ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
         for (int other = 1; other < 32; ++other) {
-            bool fault = std::find(std::begin(faultSignals), std::end(faultSignals), other) != std::end(faultSignals);
-            EXPECT_EQ(sigismember(&action.sa_mask, other) == 1, fault) << signal << " blocks " << other;
+            bool fault = std::find(std::begin(faultSignals), std::end(faultSignals), other) !=
+                         std::end(faultSignals);
+            EXPECT_EQ(sigismember(&action.sa_mask, other) == 1, fault)
+                << signal << " blocks " << other;
         }
         EXPECT_EQ(action.sa_flags & (SA_SIGINFO | SA_ONSTACK), SA_SIGINFO | SA_ONSTACK) << signal;
         EXPECT_EQ(action.sa_flags & (SA_RESETHAND | SA_NODEFER), 0) << signal;
@@ -249,9 +249,7 @@ TEST_F(FaultFilterTest, StackExhaustionIsAStackOverflow) {
 }
 
 // Fails the test when it runs: the fault was never the filter's to see.
-LONG WINAPI FilterThatMustNotRun(EXCEPTION_POINTERS*) {
-    _exit(3);
-}
+LONG WINAPI FilterThatMustNotRun(EXCEPTION_POINTERS*) { _exit(3); }
 
 int SendSegmentationFault() {
     kill(getpid(), SIGSEGV);
@@ -280,7 +278,8 @@ TEST(FaultFilter, DeclinedOrNoFaultEndsTheProcessByTheSignal) {
         {"SIGSEGV sent by kill", FilterThatMustNotRun, SendSegmentationFault, SIGSEGV},
     };
     for (const auto& row : rows) {
-        EXPECT_EXIT(FaultUnderFilter(row.filter, row.probe), ::testing::KilledBySignal(row.signal), "")
+        EXPECT_EXIT(FaultUnderFilter(row.filter, row.probe), ::testing::KilledBySignal(row.signal),
+                    "")
             << row.what;
     }
 }
@@ -300,8 +299,10 @@ TEST(FaultFilter, ReturnsThePreviousFilterAndNullRestoresTheDefault) {
     EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), &SearchingFilter);
     // Without a filter a fault ends the process by its signal, as if no
     // handler had ever been installed.
-    EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeBreakpoint), ::testing::KilledBySignal(SIGTRAP), "");
-    EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeWriteToLowAddress), ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeBreakpoint), ::testing::KilledBySignal(SIGTRAP),
+                "");
+    EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeWriteToLowAddress),
+                ::testing::KilledBySignal(SIGSEGV), "");
 }
 
 // The handler is installed with the first filter only: a later filter,
@@ -314,7 +315,8 @@ TEST(FaultFilter, OnlyTheFirstFilterInstallsTheHandler) {
     EXPECT_EXIT(
         {
             SetUnhandledExceptionFilter(SearchingFilter);
-            if (!PlatformTest::FilterSystemCalls({SYS_rt_sigaction, SYS_sigaction}, SECCOMP_RET_KILL_PROCESS))
+            if (!PlatformTest::FilterSystemCalls({SYS_rt_sigaction, SYS_sigaction},
+                                                 SECCOMP_RET_KILL_PROCESS))
                 _exit(2);
             SetUnhandledExceptionFilter(nullptr);
             SetUnhandledExceptionFilter(ExitingFilter);

@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -18,12 +16,13 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "malloc_hook.h"
 #include "platform/kernel32.h"
 #include "platform/posix/handle_encoding.h"
-#include "malloc_hook.h"
-#include "test_hooks.h"
 #include "temp_folder.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -33,8 +32,8 @@ using PlatformTest::WriteTextFile;
 // The arguments with which the tool opens its batch file.
 HANDLE OpenLikeTheTool(const std::string& name) {
     SECURITY_ATTRIBUTES attributes = {12, nullptr, TRUE};
-    return CreateFileA(name.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileA(name.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 void Write(HANDLE handle, const std::string& text) {
@@ -50,7 +49,7 @@ int LowestFreeDescriptor() {
 }
 
 class CreateFileTest : public ::testing::Test {
-protected:
+  protected:
     PlatformTest::WinePrefix prefix;
 };
 
@@ -121,8 +120,8 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
     } rows[] = {
         {R"(c:\missing\konv.bat)", ERROR_PATH_NOT_FOUND},
         {R"(c:\plain\konv.bat)", ERROR_PATH_NOT_FOUND},  // a file where a folder should be
-        {R"(c:\folder)", ERROR_ACCESS_DENIED},            // a folder of that name
-        {R"(x:\konv.bat)", ERROR_PATH_NOT_FOUND},         // a drive that is not there
+        {R"(c:\folder)", ERROR_ACCESS_DENIED},           // a folder of that name
+        {R"(x:\konv.bat)", ERROR_PATH_NOT_FOUND},        // a drive that is not there
         {"c:\\" + std::string(300, 'n'), ERROR_FILENAME_EXCED_RANGE},
         {"", ERROR_PATH_NOT_FOUND},
         {R"(c:\unread)", ERROR_PIPE_NOT_CONNECTED},  // a FIFO that nobody reads: at once, no wait
@@ -135,7 +134,8 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
         const int lowestFreeBefore = LowestFreeDescriptor();
         EXPECT_EQ(OpenLikeTheTool(row.name), INVALID_HANDLE_VALUE) << row.name;
         EXPECT_EQ(GetLastError(), row.error) << row.name;
-        EXPECT_EQ(LowestFreeDescriptor(), lowestFreeBefore) << row.name << ": the failed open keeps no descriptor";
+        EXPECT_EQ(LowestFreeDescriptor(), lowestFreeBefore)
+            << row.name << ": the failed open keeps no descriptor";
     }
     alarm(0);
     close(socket);
@@ -202,7 +202,8 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
     // child made), then 2. A stale ENOENT from before does not send an open
     // that succeeded on to the lookup.
     std::filesystem::create_directory(prefix.driveC() + "/sub");
-    for (const std::vector<int>& closed : {std::vector<int>{0, 2}, std::vector<int>{0, 2}, std::vector<int>{2}}) {
+    for (const std::vector<int>& closed :
+         {std::vector<int>{0, 2}, std::vector<int>{0, 2}, std::vector<int>{2}}) {
         EXPECT_EXIT(
             {
                 for (int fd : closed) close(fd);
@@ -213,7 +214,9 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
                 bool lowOnesClosed = true;
                 for (int low : closed) lowOnesClosed = lowOnesClosed && fcntl(low, F_GETFD) == -1;
                 bool inheritable = (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0;
-                _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 && lowOnesClosed && inheritable ? 0 : 1);
+                _exit(handle != INVALID_HANDLE_VALUE && fd >= 3 && lowOnesClosed && inheritable
+                          ? 0
+                          : 1);
             },
             ::testing::ExitedWithCode(0), "")
             << closed.size();
@@ -240,11 +243,11 @@ TEST_F(CreateFileTest, WithNoDescriptorAboveTheStandardOnesTheOpenFails) {
             rlimit few;
             few.rlim_cur = few.rlim_max = 16;
             setrlimit(RLIMIT_NOFILE, &few);
-            while (open("/dev/null", O_RDONLY) >= 0) {
-            }
+            while (open("/dev/null", O_RDONLY) >= 0) {}
             close(0);
             HANDLE handle = OpenLikeTheTool(R"(c:\full.txt)");
-            bool failed = handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
+            bool failed =
+                handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_TOO_MANY_OPEN_FILES;
             _exit(failed && fcntl(0, F_GETFD) == -1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -45,7 +45,8 @@ int fs_stat64(const char* path, void* status);
 long fs_readlink(const char* path, char* buffer, unsigned long size);
 int fs_poll(void* entries, unsigned long count, int timeout);
 long fs_getdents64(int fd, void* entries, unsigned long size);
-void* fs_mmap64(void* address, unsigned long length, int protection, int flags, int fd, long long offset);
+void* fs_mmap64(void* address, unsigned long length, int protection, int flags, int fd,
+                long long offset);
 int fs_munmap(void* address, unsigned long length);
 long fs_SystemCallResult(long result);
 }
@@ -76,8 +77,8 @@ TEST(FreestandingFunctions, MemoryRoutines) {
 TEST(FreestandingFunctions, MemmoveOverlappingBothWays) {
     const struct {
         int to, from, count;
-    } rows[] = {{0, 0, 10}, {0, 1, 0}, {0, 1, 1}, {0, 1, 15}, {1, 0, 15}, {0, 5, 11},
-                {5, 0, 11}, {3, 3, 7},  {10, 0, 6}, {0, 10, 6}, {15, 0, 1}};
+    } rows[] = {{0, 0, 10}, {0, 1, 0}, {0, 1, 1},  {0, 1, 15}, {1, 0, 15}, {0, 5, 11},
+                {5, 0, 11}, {3, 3, 7}, {10, 0, 6}, {0, 10, 6}, {15, 0, 1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.to << " " << row.from << " " << row.count);
         char ours[16], theirs[16];
@@ -94,10 +95,22 @@ TEST(FreestandingFunctions, ComparisonsGiveTheSignOfTheFirstDifference) {
         const char* b;
         unsigned long count;
     } rows[] = {
-        {"", "", 0},         {"a", "b", 0},       {"a", "b", 1},      {"b", "a", 1},
-        {"a", "a", 1},       {"abc", "abd", 3},   {"abd", "abc", 3},  {"abc", "abd", 2},
-        {"ab\x80", "ab\x7f", 3}, {"ab\x7f", "ab\x80", 3}, {"\xff", "\x01", 1}, {"x\0a", "x\0b", 3},
-        {"abc", "ab", 3},    {"ab", "abc", 3},    {"same", "same", 5}, {"long", "lone", 100},
+        {"", "", 0},
+        {"a", "b", 0},
+        {"a", "b", 1},
+        {"b", "a", 1},
+        {"a", "a", 1},
+        {"abc", "abd", 3},
+        {"abd", "abc", 3},
+        {"abc", "abd", 2},
+        {"ab\x80", "ab\x7f", 3},
+        {"ab\x7f", "ab\x80", 3},
+        {"\xff", "\x01", 1},
+        {"x\0a", "x\0b", 3},
+        {"abc", "ab", 3},
+        {"ab", "abc", 3},
+        {"same", "same", 5},
+        {"long", "lone", 100},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.a << " / " << row.b << " " << row.count);
@@ -140,8 +153,14 @@ TEST(FreestandingFunctions, SystemCallResults) {
     const struct {
         long raw, result;
         int error;
-    } rows[] = {{0, 0, 0}, {1, 1, 0}, {-1, -1, 1}, {-2, -1, 2}, {-4095, -1, 4095},
-                {-4096, -4096, 0}, {LONG_MIN, LONG_MIN, 0}, {LONG_MAX, LONG_MAX, 0}};
+    } rows[] = {{0, 0, 0},
+                {1, 1, 0},
+                {-1, -1, 1},
+                {-2, -1, 2},
+                {-4095, -1, 4095},
+                {-4096, -4096, 0},
+                {LONG_MIN, LONG_MIN, 0},
+                {LONG_MAX, LONG_MAX, 0}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.raw);
         *fs_errno_location() = 0;
@@ -198,7 +217,8 @@ TEST(FreestandingFunctions, SystemCallsOnFiles) {
     } failures[] = {
         {"close", [&] { return static_cast<long>(fs_close(fd)); }, EBADF},
         {"write", [&] { return fs_write(fd, "x", 1); }, EBADF},
-        {"open", [&] { return static_cast<long>(fs_open64((missing + "/x").c_str(), O_RDONLY)); }, ENOENT},
+        {"open", [&] { return static_cast<long>(fs_open64((missing + "/x").c_str(), O_RDONLY)); },
+         ENOENT},
         {"stat", [&] { return static_cast<long>(fs_stat64(missing.c_str(), &ours)); }, ENOENT},
         {"fstat", [&] { return static_cast<long>(fs_fstat64(-1, &ours)); }, EBADF},
         {"fcntl", [&] { return static_cast<long>(fs_fcntl64(-1, F_GETFD)); }, EBADF},
@@ -223,8 +243,7 @@ TEST(FreestandingFunctions, PollWaitsUntilAFullPipeTakesBytes) {
     ASSERT_EQ(pipe(ends), 0);
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
     const std::string page(4096, 'f');
-    while (write(ends[1], page.data(), page.size()) > 0) {
-    }
+    while (write(ends[1], page.data(), page.size()) > 0) {}
     pollfd entry = {ends[1], POLLOUT, 0};
     EXPECT_EQ(fs_poll(&entry, 1, 0), 0);
     EXPECT_EQ(entry.revents, 0);
@@ -248,13 +267,15 @@ TEST(FreestandingFunctions, PollWaitsUntilAFullPipeTakesBytes) {
 // pieces as small as one entry; then the end.
 TEST(FreestandingFunctions, FolderEntries) {
     PlatformTest::TempFolder folder;
-    for (const char* name : {"a", "bb", "Konv.Bat"}) PlatformTest::WriteTextFile(folder.path() + "/" + name, "");
+    for (const char* name : {"a", "bb", "Konv.Bat"})
+        PlatformTest::WriteTextFile(folder.path() + "/" + name, "");
     std::vector<std::string> ours, theirs;
     for (const bool own : {true, false}) {
         const int fd = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
         alignas(8) char entries[40];  // one entry of a short name, not two
         long got;
-        while ((got = own ? fs_getdents64(fd, entries, sizeof entries) : getdents64(fd, entries, sizeof entries)) > 0) {
+        while ((got = own ? fs_getdents64(fd, entries, sizeof entries)
+                          : getdents64(fd, entries, sizeof entries)) > 0) {
             for (long at = 0; at < got; at += reinterpret_cast<dirent64*>(entries + at)->d_reclen)
                 (own ? ours : theirs).push_back(reinterpret_cast<dirent64*>(entries + at)->d_name);
         }
@@ -266,14 +287,16 @@ TEST(FreestandingFunctions, FolderEntries) {
 }
 
 TEST(FreestandingFunctions, MappingPages) {
-    void* page = fs_mmap64(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* page =
+        fs_mmap64(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(page, MAP_FAILED);
     static_cast<char*>(page)[8191] = 1;
     EXPECT_EQ(fs_munmap(page, 8192), 0);
     *fs_errno_location() = 0;
     for (long long offset : {1LL, 100LL, 4095LL, 4097LL, (1LL << 32) + 1}) {
         *fs_errno_location() = 0;
-        EXPECT_EQ(fs_mmap64(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, offset), MAP_FAILED)
+        EXPECT_EQ(fs_mmap64(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, offset),
+                  MAP_FAILED)
             << offset;
         EXPECT_EQ(*fs_errno_location(), EINVAL) << offset;
     }

@@ -27,7 +27,7 @@ constexpr long SmallZoneSize = 2 * 1024;
 constexpr long OwnPages = -1;  // not in the area: pages of its own
 
 class FreestandingHeap : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fs_heap_reset(); }
     void TearDown() override { fs_heap_reset(); }
 
@@ -48,18 +48,19 @@ bool Mapped(const void* block) {
 // each with the offset it must get: 16 bytes of header, sizes rounded to
 // 16, the small zone first, then the rest of the area.
 TEST_F(FreestandingHeap, PlacesEachBlockInItsZone) {
-    constexpr long restAfterChunk = AreaSize - SmallZoneSize - 65568;  // once the chunk and a block of 0 are carved
+    constexpr long restAfterChunk =
+        AreaSize - SmallZoneSize - 65568;  // once the chunk and a block of 0 are carved
     const struct {
         unsigned long size;
         long offset;
     } rows[] = {
-        {65536, SmallZoneSize + 16},             // the memory manager's chunk: after the small zone
-        {36, 16},                             // small blocks from the start
-        {1, 64 + 16},                         // 36 took 48 and the header
-        {0, 96 + 16},                         // 1 took 16, 0 takes none
-        {SmallZoneSize - 112 - 16, 112 + 16},    // to the small zone's last byte
-        {0, SmallZoneSize + 65552 + 16},         // no room left in it: after the chunk
-        {restAfterChunk - 16 + 1, OwnPages},  // a byte more than the rest holds
+        {65536, SmallZoneSize + 16},           // the memory manager's chunk: after the small zone
+        {36, 16},                              // small blocks from the start
+        {1, 64 + 16},                          // 36 took 48 and the header
+        {0, 96 + 16},                          // 1 took 16, 0 takes none
+        {SmallZoneSize - 112 - 16, 112 + 16},  // to the small zone's last byte
+        {0, SmallZoneSize + 65552 + 16},       // no room left in it: after the chunk
+        {restAfterChunk - 16 + 1, OwnPages},   // a byte more than the rest holds
         {restAfterChunk - 16, SmallZoneSize + 65568 + 16},  // the rest, to its last byte
         {0, OwnPages},
         {1, OwnPages},

@@ -23,7 +23,9 @@ void ReturnFromSignal(void);  // the restorer, an assembly name the prefix does 
 namespace {
 
 // The part of a set that reaches the kernel: its first 64 signals.
-std::string Bytes(const sigset_t& set) { return std::string(reinterpret_cast<const char*>(&set), 8); }
+std::string Bytes(const sigset_t& set) {
+    return std::string(reinterpret_cast<const char*>(&set), 8);
+}
 
 TEST(FreestandingSignals, SetsAsTheCLibraryMakesThem) {
     sigset_t ours, theirs;
@@ -63,7 +65,8 @@ void OnSignal(int signal, siginfo_t* info, void*) {
     sigset_t now;
     sigprocmask(SIG_BLOCK, nullptr, &now);
     handled = signal == SIGUSR1 && info->si_signo == SIGUSR1;
-    maskedInHandler = sigismember(&now, SIGUSR2) && sigismember(&now, 40) && !sigismember(&now, SIGTERM);
+    maskedInHandler =
+        sigismember(&now, SIGUSR2) && sigismember(&now, 40) && !sigismember(&now, SIGTERM);
 }
 
 // An action installed by the layer, read back by the C library, left alone
@@ -84,7 +87,8 @@ TEST(FreestandingSignals, AnActionAsTheCLibrarySeesIt) {
     // The handler returns through the layer's own rt_sigreturn, which the
     // kernel holds as the action's restorer.
     EXPECT_EQ(seen.sa_flags, SA_SIGINFO | SA_RESTART | RestorerFlag);
-    EXPECT_EQ(reinterpret_cast<void*>(seen.sa_restorer), reinterpret_cast<void*>(&ReturnFromSignal));
+    EXPECT_EQ(reinterpret_cast<void*>(seen.sa_restorer),
+              reinterpret_cast<void*>(&ReturnFromSignal));
     for (int signal = 1; signal <= 64; ++signal) {
         if (signal == 32 || signal == 33) continue;
         EXPECT_EQ(sigismember(&seen.sa_mask, signal), signal == SIGUSR2 || signal == 40) << signal;

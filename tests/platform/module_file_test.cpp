@@ -62,9 +62,7 @@ void CheckTheBufferRules() {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
-TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
-    CheckTheBufferRules();
-}
+TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) { CheckTheBufferRules(); }
 
 // A link that cannot be read is a failure that leaves the buffer alone. In
 // a process of its own, in which readlink fails, as where /proc is not
@@ -72,12 +70,14 @@ TEST(GetModuleFileNameA, NeverWritesBeyondTheSizeAndTerminatesWhatItCuts) {
 TEST(GetModuleFileNameA, WithoutTheLinkFailsAndLeavesTheBufferAlone) {
     EXPECT_EXIT(
         {
-            if (!PlatformTest::FilterSystemCalls({SYS_readlink, SYS_readlinkat}, SECCOMP_RET_ERRNO | ENOENT))
+            if (!PlatformTest::FilterSystemCalls({SYS_readlink, SYS_readlinkat},
+                                                 SECCOMP_RET_ERRNO | ENOENT))
                 _exit(2);
             std::string buffer(16, 'X');
             SetLastError(12345);
             const bool good = GetModuleFileNameA(nullptr, buffer.data(), 16) == 0 &&
-                              GetLastError() == static_cast<DWORD>(ERROR_GEN_FAILURE) && buffer == std::string(16, 'X');
+                              GetLastError() == static_cast<DWORD>(ERROR_GEN_FAILURE) &&
+                              buffer == std::string(16, 'X');
             _exit(good ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -103,7 +103,8 @@ TEST(GetModuleFileNameA, GivesTheSamePathHoweverTheProgramWasStarted) {
     const std::string link = links.path() + "/link";
     ASSERT_EQ(symlink(self.c_str(), link.c_str()), 0);
     const std::string parent = folder.substr(0, folder.rfind('/'));
-    const std::string detour = folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/./" + name;
+    const std::string detour =
+        folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/./" + name;
     using PlatformTest::StartBy;
     const struct {
         const char* what;
@@ -120,8 +121,10 @@ TEST(GetModuleFileNameA, GivesTheSamePathHoweverTheProgramWasStarted) {
         {"by a descriptor of the link", links.path(), "link", StartBy::Descriptor},
     };
     for (const auto& row : rows) {
-        const int status = PlatformTest::RunThisTestAgain(row.folder, row.started, ExpectedPathVariable, self, row.by);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.what << ": status " << status;
+        const int status = PlatformTest::RunThisTestAgain(row.folder, row.started,
+                                                          ExpectedPathVariable, self, row.by);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << row.what << ": status " << status;
     }
 }
 

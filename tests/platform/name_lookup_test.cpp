@@ -32,7 +32,7 @@ std::vector<std::string> Listed(const std::string& folder) {
 }
 
 class NameLookupTest : public ::testing::Test {
-protected:
+  protected:
     void Make(const std::vector<std::string>& paths) {
         for (const std::string& path : paths) {
             const std::filesystem::path made = drive + "/" + path;
@@ -57,13 +57,18 @@ TEST_F(NameLookupTest, MissingNamesTakeTheCaseOfTheirEntries) {
         {"folder and file", {"DOKWAN/KONV.BAT"}, "/dokwan/konv.bat", "/DOKWAN/KONV.BAT"},
         {"the file", {"dokwan/Konv.Bat"}, "/dokwan/konv.bat", "/dokwan/Konv.Bat"},
         {"from upper to lower case", {"dokwan/konv.bat"}, "/DOKWAN/KONV.BAT", "/dokwan/konv.bat"},
-        {"the exact file beside others", {"Dokwan/KONV.BAT", "Dokwan/konv.bat"}, "/dokwan/konv.bat",
+        {"the exact file beside others",
+         {"Dokwan/KONV.BAT", "Dokwan/konv.bat"},
+         "/dokwan/konv.bat",
          "/Dokwan/konv.bat"},
         {"three levels", {"A/bB/Cc.Txt"}, "/a/bb/cc.txt", "/A/bB/Cc.Txt"},
         {"nothing matches", {"dokwan/"}, "/dokwan/konv.bat", "/dokwan/konv.bat"},
         {"no such folder", {"other/"}, "/dokwan/konv.bat", "/dokwan/konv.bat"},
         {"a file where a folder is", {"Dokwan"}, "/dokwan/konv.bat", "/Dokwan/konv.bat"},
-        {"another length", {"dokwan/konv.bat1", "dokwan/konv.ba"}, "/dokwan/KONV.BAT", "/dokwan/KONV.BAT"},
+        {"another length",
+         {"dokwan/konv.bat1", "dokwan/konv.ba"},
+         "/dokwan/KONV.BAT",
+         "/dokwan/KONV.BAT"},
         // Bytes 0x20 apart that are no ASCII letters: @ and `, [ and {,
         // Latin-1 A and a with diaeresis.
         {"@ is not `", {"dokwan/@x"}, "/dokwan/`x", "/dokwan/`x"},
@@ -133,10 +138,12 @@ TEST_F(NameLookupTest, InAFolderFoundInAnotherCaseTheExactNameWins) {
 // A folder with more entries than one read of them holds.
 TEST_F(NameLookupTest, FindsAnEntryBeyondTheFirstRead) {
     std::vector<std::string> many;
-    for (int i = 0; i < 400; ++i) many.push_back("dokwan/entry-with-a-long-name-" + std::to_string(i));
+    for (int i = 0; i < 400; ++i)
+        many.push_back("dokwan/entry-with-a-long-name-" + std::to_string(i));
     Make(many);
     std::vector<std::string> listed = Listed(drive + "/dokwan");
-    const std::string last = listed.back() == ".." || listed.back() == "." ? listed.front() : listed.back();
+    const std::string last =
+        listed.back() == ".." || listed.back() == "." ? listed.front() : listed.back();
     std::string wanted = last;
     for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(Find(drive, "/dokwan/" + wanted), "/dokwan/" + last);

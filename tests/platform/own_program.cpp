@@ -19,7 +19,8 @@ std::string OwnProgramPath() {
 int RunThisTestAgain(const std::string& folder, const std::string& started, const char* variable,
                      const std::string& value, StartBy by) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/kernel32.h"
-#include "test_hooks.h"
 #include "temp_folder.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ TEST(PlatformStart, ReadsTheGlobalAllocHook) {
 TEST(PlatformStart, ReadsTheFileHooks) {
     PlatformTest::WinePrefix prefix;
     StartWith("MKKONV_TEST_CREATEFILE_ERROR", "19");
-    EXPECT_EQ(CreateFileA(R"(c:\x)", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(R"(c:\x)", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_PROTECT));
     PlatformFailCreateFile(0);
 
@@ -52,9 +53,7 @@ TEST(PlatformStart, ReadsTheFileHooks) {
         BOOL secondOk;
         DWORD secondWritten;
     } rows[] = {
-        {"112", FALSE, FALSE, 0},
-        {"112@2", TRUE, FALSE, 0},
-        {"short@2", TRUE, TRUE, 2},
+        {"112", FALSE, FALSE, 0}, {"112@2", TRUE, FALSE, 0}, {"short@2", TRUE, TRUE, 2},
         {"short", TRUE, TRUE, 2},  // the first write shortened too, but still succeeds
         {"bad@x", TRUE, TRUE, 4},
     };

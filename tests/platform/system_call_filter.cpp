@@ -12,7 +12,8 @@ namespace PlatformTest {
 bool FilterSystemCalls(std::initializer_list<int> numbers, unsigned verdict) {
     // The call's number, then one test a number, each jumping to the
     // verdict at the end when it matches; past the tests, the call goes on.
-    std::vector<sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
     unsigned left = static_cast<unsigned>(numbers.size());
     for (int number : numbers) {
         filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number),
@@ -22,7 +23,8 @@ bool FilterSystemCalls(std::initializer_list<int> numbers, unsigned verdict) {
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     filter.push_back(BPF_STMT(BPF_RET | BPF_K, verdict));
     sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 }  // namespace PlatformTest

@@ -10,7 +10,8 @@
 namespace PlatformTest {
 
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mkkonv-platform-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "mkkonv-platform-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

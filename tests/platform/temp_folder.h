@@ -6,7 +6,7 @@
 namespace PlatformTest {
 
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -14,21 +14,21 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // Points WINEPREFIX at a fresh prefix with drive_c and dosdevices for as long
 // as it lives, and restores the old value after.
 class WinePrefix {
-public:
+  public:
     WinePrefix();
     ~WinePrefix();
 
     const std::string& path() const { return folder_.path(); }
     std::string driveC() const { return path() + "/drive_c"; }
 
-private:
+  private:
     TempFolder folder_;
     bool hadOld_ = false;
     std::string old_;

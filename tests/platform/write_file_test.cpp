@@ -13,12 +13,11 @@
 
 #include "platform/kernel32.h"
 #include "platform/posix/handle_encoding.h"
-#include "test_hooks.h"
 #include "temp_folder.h"
+#include "test_hooks.h"
 #include "write_hook.h"
 
 namespace {
-
 
 struct Result {
     BOOL ok;
@@ -133,7 +132,8 @@ TEST(WriteFile, WaitsOnANonBlockingPipeInsteadOfFailing) {
     std::thread reader([&] {
         char buffer[4096];
         ssize_t n;
-        while ((n = read(ends[0], buffer, sizeof buffer)) > 0) received += static_cast<std::size_t>(n);
+        while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
+            received += static_cast<std::size_t>(n);
     });
     Result result = Write(HandleFromDescriptor(ends[1]), text);
     close(ends[1]);
@@ -148,8 +148,7 @@ TEST(WriteFile, WaitsOnANonBlockingPipeInsteadOfFailing) {
 // a page's worth is refused.
 void FillPipe(int fd) {
     const std::string page(4096, 'f');
-    while (write(fd, page.data(), page.size()) > 0) {
-    }
+    while (write(fd, page.data(), page.size()) > 0) {}
 }
 
 // A full pipe that its reader empties only after 200 ms: the write that
@@ -178,9 +177,10 @@ TEST(WriteFile, WaitsForRoomInAFullPipeInsteadOfTryingAgainAndAgain) {
 }
 
 class FileWriteHookTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        file = CreateFileA(R"(c:\hooked.txt)", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileA(R"(c:\hooked.txt)", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         ASSERT_EQ(pipe(pipeEnds), 0);
     }

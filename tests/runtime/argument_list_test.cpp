@@ -15,9 +15,9 @@
 
 #include "own_program.h"
 #include "report_to_standard_error.h"
+#include "runtime/memory_manager.h"
 #include "short_text_bytes.h"
 #include "test_hooks.h"
-#include "runtime/memory_manager.h"
 
 namespace {
 
@@ -31,10 +31,14 @@ void Split(const std::string& commandLine) {
 // In the notation of the cases: D a double quote, S a single quote, _ a blank, T a tab.
 std::string Line(std::string notation) {
     for (char& c : notation) {
-        if (c == 'D') c = '"';
-        else if (c == 'S') c = '\'';
-        else if (c == '_') c = ' ';
-        else if (c == 'T') c = '\t';
+        if (c == 'D')
+            c = '"';
+        else if (c == 'S')
+            c = '\'';
+        else if (c == '_')
+            c = ' ';
+        else if (c == 'T')
+            c = '\t';
     }
     return notation;
 }
@@ -67,7 +71,12 @@ TEST(SplitCommandLine, QuotingRules) {
         {"prog_itSSs", 1, {"its"}},
         {"prog_itSs_x", 1, {"its x"}},
         {"prog a\nb", 2, {"a", "b"}, true},
-        {"prog a\rb\x01" "c\x1f" "d", 4, {"a", "b", "c", "d"}, true},
+        {"prog a\rb\x01"
+         "c\x1f"
+         "d",
+         4,
+         {"a", "b", "c", "d"},
+         true},
         {"prog \"a\tb\nc\"", 1, {"a\tb\nc"}, true},
         {"prog \x80\xff\xa0 x\x7f", 2, {"\x80\xff\xa0", "x\x7f"}, true},
         {"prog", 0, {}},
@@ -81,7 +90,8 @@ TEST(SplitCommandLine, QuotingRules) {
         Split(line);
         ASSERT_EQ(ArgumentCount(), c.count);
         for (size_t i = 0; i < c.arguments.size(); ++i) {
-            EXPECT_EQ(Bytes(ArgumentText(static_cast<int32_t>(i + 1))), c.arguments[i]) << "argument " << i + 1;
+            EXPECT_EQ(Bytes(ArgumentText(static_cast<int32_t>(i + 1))), c.arguments[i])
+                << "argument " << i + 1;
         }
     }
 }
@@ -141,7 +151,8 @@ TEST(SplitCommandLine, ArgumentZeroIsTheProgramFileCutInsideItsBuffer) {
     const std::string name = self.substr(self.rfind('/') + 1);
     char scratch[] = "/tmp/argument-list-XXXXXX";
     ASSERT_NE(mkdtemp(scratch), nullptr);
-    const std::string longFolder = std::string(scratch) + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+    const std::string longFolder =
+        std::string(scratch) + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
     const struct {
         std::string folder;
         bool relative;  // started as ./name from its folder
@@ -187,7 +198,8 @@ TEST(SplitCommandLineText, KeepsEveryEntryWhileTheListGrows) {
         SplitCommandLineText(line.c_str(), "/opt/tools/mkkonv");
         ASSERT_EQ(ArgumentCount(), count);
         EXPECT_EQ(Bytes(ArgumentText(0)), "/opt/tools/mkkonv");
-        for (int32_t i = 1; i <= count; ++i) EXPECT_EQ(Bytes(ArgumentText(i)), "a" + std::to_string(i));
+        for (int32_t i = 1; i <= count; ++i)
+            EXPECT_EQ(Bytes(ArgumentText(i)), "a" + std::to_string(i));
         EXPECT_EQ(ArgumentList.entries[count + 1], nullptr);
     }
 }
@@ -196,8 +208,8 @@ TEST(SplitCommandLineText, KeepsEveryEntryWhileTheListGrows) {
 // zero is the last byte before a page that cannot be read.
 TEST(SplitCommandLineText, AnEmptyProgramPathIsReadNoFurtherThanItsZero) {
     const long page = sysconf(_SC_PAGESIZE);
-    char* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE,
-                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char* pages = static_cast<char*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
     char* emptyPath = pages + page - 1;

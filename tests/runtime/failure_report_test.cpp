@@ -53,7 +53,8 @@ std::vector<CallFrame> Chain(size_t length) {
 
 size_t Lines(const std::string& text) {
     size_t count = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++count;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++count;
     return count;
 }
 
@@ -103,8 +104,8 @@ TEST(WriteFrameLines, ListsOneFrameMoreThanTheLimit) {
     // A terminal of its own, which no other process writes to or locks.
     const int master = OpenOwnTerminal();
     ASSERT_GE(master, 0);
-    console.handle = CreateFileA(ptsname(master), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+    console.handle = CreateFileA(ptsname(master), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_EQ(GetFileType(console.handle), static_cast<DWORD>(FILE_TYPE_CHAR));
     WriteFrameLines(console, frames.data());
     EXPECT_EQ(Lines(Written), 9u);
@@ -140,9 +141,9 @@ void WriteOrRefuse(TextChannel& channel) {
 
 void TellRaised(const Failure* failure, uint32_t originAddress, const CallFrame*) {
     char text[128];
-    const int length = std::snprintf(text, sizeof text, "%c%.*s at %08X", RaisedMark,
-                                     static_cast<int>(failure->messageLength), failure->message,
-                                     originAddress);
+    const int length =
+        std::snprintf(text, sizeof text, "%c%.*s at %08X", RaisedMark,
+                      static_cast<int>(failure->messageLength), failure->message, originAddress);
     if (write(ReportPipe, text, static_cast<size_t>(length)) < 0) _exit(98);
     _exit(3);
 }
@@ -171,7 +172,8 @@ ReportRun RunReport(const std::string& message, const CallFrame* frame, long ref
     close(ends[1]);
     std::string got;
     char piece[512];
-    for (ssize_t n; (n = read(ends[0], piece, sizeof piece)) > 0;) got.append(piece, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(ends[0], piece, sizeof piece)) > 0;)
+        got.append(piece, static_cast<size_t>(n));
     close(ends[0]);
     ReportRun run;
     int status = 0;
@@ -192,7 +194,8 @@ TEST(ReportUnhandledFailure, WritesItsLinesAndEndsWith217) {
         const CallFrame* frame;
         std::string lines;
     } rows[] = {
-        {"\"abc\" is an invalid integer", nullptr, FirstLine + "\"abc\" is an invalid integer\r\n" + OriginLine + "\r\n"},
+        {"\"abc\" is an invalid integer", nullptr,
+         FirstLine + "\"abc\" is an invalid integer\r\n" + OriginLine + "\r\n"},
         {"Disk Full", frames.data(),
          FirstLine + "Disk Full\r\n" + OriginLine + "  0x00401000\r\n  0x00401001\r\n\r\n"},
         {"", nullptr, FirstLine + "\r\n" + OriginLine + "\r\n"},
@@ -234,7 +237,8 @@ TEST(ReportUnhandledFailure, ARefusedLineRaisesDiskFullAfterItsLine) {
         const std::string at = run.raised.substr(13);
         std::string& known = raisedAt[row.checkAfter];
         if (known.empty()) known = at;
-        EXPECT_EQ(at, known) << "raised from another check than the one after line " << row.checkAfter;
+        EXPECT_EQ(at, known) << "raised from another check than the one after line "
+                             << row.checkAfter;
     }
     const std::set<std::string> distinct(raisedAt + 1, raisedAt + 5);
     EXPECT_EQ(distinct.size(), 4u) << "each of the four checks raises from a place of its own";

@@ -39,8 +39,10 @@ TEST(FailureServicesDeathTest, TheFinalisationReleasesTheReservedFailures) {
     FinaliseFailureServices();
     EXPECT_EQ(ReservedFailures.outOfMemory, nullptr);
     EXPECT_EQ(ReservedFailures.invalidPointer, nullptr);
-    EXPECT_EXIT(ReleaseAgain(outOfMemory), ::testing::ExitedWithCode(204), "^Runtime error 204 at ");
-    EXPECT_EXIT(ReleaseAgain(invalidPointer), ::testing::ExitedWithCode(204), "^Runtime error 204 at ");
+    EXPECT_EXIT(ReleaseAgain(outOfMemory), ::testing::ExitedWithCode(204),
+                "^Runtime error 204 at ");
+    EXPECT_EXIT(ReleaseAgain(invalidPointer), ::testing::ExitedWithCode(204),
+                "^Runtime error 204 at ");
     UnhandledFailureHook = nullptr;
     RunErrorHook = nullptr;
 }

@@ -62,9 +62,12 @@ TEST(FailureDeathTest, EndsTheRunThroughTheHooksThatAreInstalled) {
     // With no reporter a failure ends the run as run-time error 217.
     EXPECT_EXIT(RaiseWithoutHooks(), ::testing::ExitedWithCode(217),
                 "^Runtime error 217 at 0x00401234\r\n");
-    EXPECT_EXIT(RaiseWithTheReporter(), ::testing::ExitedWithCode(3), "^unhandled shown at 401234\n$");
-    EXPECT_EXIT(RunErrorWithoutHooks(), ::testing::ExitedWithCode(5), "^Runtime error 5 at 0x00402000\r\n");
-    EXPECT_EXIT(RunErrorAsFailure(), ::testing::ExitedWithCode(3), "^unhandled Access denied at 402000\n$");
+    EXPECT_EXIT(RaiseWithTheReporter(), ::testing::ExitedWithCode(3),
+                "^unhandled shown at 401234\n$");
+    EXPECT_EXIT(RunErrorWithoutHooks(), ::testing::ExitedWithCode(5),
+                "^Runtime error 5 at 0x00402000\r\n");
+    EXPECT_EXIT(RunErrorAsFailure(), ::testing::ExitedWithCode(3),
+                "^unhandled Access denied at 402000\n$");
     EXPECT_EXIT(EndWithoutShutdown(false), ::testing::ExitedWithCode(6), "^$");
     EXPECT_EXIT(EndWithoutShutdown(true), ::testing::ExitedWithCode(0x34), "^$");
 }

@@ -28,7 +28,7 @@ struct MadeUpFault {
 };
 
 class FaultFilterTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SavedStackSegment = OurStack;
         FaultQueue = {};
@@ -66,9 +66,9 @@ TEST_F(FaultFilterTable, EveryListedCodeQueuesItsRunErrorAndResumesInFaultResume
 
 TEST_F(FaultFilterTable, RefusesCodesItDoesNotListAndLeavesTheContext) {
     // Neighbours of listed codes, and exceptions that are no processor fault.
-    const DWORD refused[] = {0x80000003UL, 0x80000005UL, 0xC0000004UL, 0xC0000007UL, 0xC000008BUL,
-                             0xC000008FUL, 0xC0000097UL, 0xC00000FCUL, 0xC00000FEUL, 0xE06D7363UL,
-                             0x00000000UL, 0x40010005UL};
+    const DWORD refused[] = {0x80000003UL, 0x80000005UL, 0xC0000004UL, 0xC0000007UL,
+                             0xC000008BUL, 0xC000008FUL, 0xC0000097UL, 0xC00000FCUL,
+                             0xC00000FEUL, 0xE06D7363UL, 0x00000000UL, 0x40010005UL};
     for (DWORD code : refused) {
         SCOPED_TRACE(::testing::Message() << std::hex << code);
         MadeUpFault fault(code);

@@ -23,14 +23,20 @@ const long double SmallestNormal = 3.36210314311209350626e-4932L;
 // signal; the stack is as it was.
 uint16_t InvalidOperation() {
     uint16_t status;
-    asm volatile("fldz\n\tfldz\n\tfdivrp\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)" : "=m"(status) : : "st", "st(1)");
+    asm volatile("fldz\n\tfldz\n\tfdivrp\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)"
+                 : "=m"(status)
+                 :
+                 : "st", "st(1)");
     return status;
 }
 
 // 1 / divisor.
 uint16_t Reciprocal(const double& divisor) {
     uint16_t status;
-    asm volatile("fld1\n\tfdivl %1\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)" : "=m"(status) : "m"(divisor) : "st");
+    asm volatile("fld1\n\tfdivl %1\n\tfnstsw %0\n\tfnclex\n\tfstp %%st(0)"
+                 : "=m"(status)
+                 : "m"(divisor)
+                 : "st");
     return status;
 }
 

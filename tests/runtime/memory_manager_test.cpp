@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "test_hooks.h"
 #include "runtime/failure.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const Failure* CatchRunError(uint32_t code) {
 uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 class MemoryManager : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         InitialiseMemoryManager();
         raisedCode = 0;
@@ -60,7 +60,8 @@ TEST_F(MemoryManager, SmallBlocksFollowEachOtherWithAnEightByteHeaderAndRoundedS
     const struct {
         uint32_t size;
         uint32_t step;
-    } rows[] = {{0, 8}, {1, 16}, {7, 16}, {8, 16}, {9, 24}, {16, 24}, {17, 32}, {1000, 1008}, {1001, 1016}};
+    } rows[] = {{0, 8},   {1, 16},  {7, 16},      {8, 16},     {9, 24},
+                {16, 24}, {17, 32}, {1000, 1008}, {1001, 1016}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.size);
         InitialiseMemoryManager();
@@ -172,7 +173,8 @@ TEST_F(MemoryManager, ReleasingWhatItDidNotHandOutIsAnInvalidPointer) {
     uint32_t notABlock[4] = {16, 0x4B4F4C43, 0, 0};
     EXPECT_EQ(ErrorOf([&] { ReleaseMemory(&notABlock[2]); }), 204u);
     notABlock[1] = 0x4B4F4C42;
-    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(&notABlock[2]); }), 0u) << "a live header is taken as one";
+    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(&notABlock[2]); }), 0u)
+        << "a live header is taken as one";
     EXPECT_EQ(ErrorOf([&] { ReleaseMemory(other); }), 0u);
 }
 

@@ -21,8 +21,9 @@ Argument N(int32_t number) { return {false, "", number}; }
 std::string Formatted(const char* format, const std::vector<Argument>& arguments) {
     std::vector<FormatArgument> packed;
     for (const Argument& a : arguments)
-        packed.push_back(a.isText ? TextArgument(a.text.data(), static_cast<uint32_t>(a.text.size()))
-                                  : NumberArgument(a.number));
+        packed.push_back(a.isText
+                             ? TextArgument(a.text.data(), static_cast<uint32_t>(a.text.size()))
+                             : NumberArgument(a.number));
     const Failure* failure = NewFormattedFailure(FailureKinds::InOutError, format, packed.data(),
                                                  static_cast<uint32_t>(packed.size()));
     EXPECT_EQ(failure->kind, &FailureKinds::InOutError);
@@ -30,7 +31,7 @@ std::string Formatted(const char* format, const std::vector<Argument>& arguments
 }
 
 class MessageFormat : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InitialiseMemoryManager(); }
 };
 
@@ -98,8 +99,10 @@ TEST_F(MessageFormat, EveryDigitCountsInWidthAndPrecision) {
         const std::string precision = "%." + std::to_string(digit) + "d";
         const std::string both = "%1" + std::to_string(digit) + ".1" + std::to_string(digit) + "d";
         const std::string text = "%1" + std::to_string(digit) + "s";
-        EXPECT_EQ(Formatted(width.c_str(), {N(7)}), std::string(digit > 1 ? digit - 1 : 0, ' ') + "7");
-        EXPECT_EQ(Formatted(precision.c_str(), {N(7)}), std::string(digit > 1 ? digit - 1 : 0, '0') + "7");
+        EXPECT_EQ(Formatted(width.c_str(), {N(7)}),
+                  std::string(digit > 1 ? digit - 1 : 0, ' ') + "7");
+        EXPECT_EQ(Formatted(precision.c_str(), {N(7)}),
+                  std::string(digit > 1 ? digit - 1 : 0, '0') + "7");
         EXPECT_EQ(Formatted(both.c_str(), {N(7)}), std::string(9 + digit, '0') + "7");
         EXPECT_EQ(Formatted(text.c_str(), {T("t")}), std::string(9 + digit, ' ') + "t");
         EXPECT_EQ(Formatted("%d", {N(digit * 111111111)}), std::to_string(digit * 111111111));

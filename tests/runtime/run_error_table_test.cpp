@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string Message(const Failure* failure) { return std::string(failure->message, failure->messageLength); }
+std::string Message(const Failure* failure) {
+    return std::string(failure->message, failure->messageLength);
+}
 
 // Whether `kind` is `ancestor` or derived from it. Nothing in the tool
 // selects a failure by its kind, so the walk up the tree lives here.
@@ -22,7 +24,7 @@ bool InheritsFrom(const FailureKind& kind, const FailureKind& ancestor) {
 }
 
 class RunErrors : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         InitialiseMemoryManager();
         InitialiseFailureServices();
@@ -109,7 +111,8 @@ TEST_F(RunErrors, ReservedCodesReuseOneObject) {
 TEST_F(RunErrors, TableRowsAreUniqueAndDeriveFromException) {
     for (uint32_t i = 0; i < RunErrorTableSize; ++i) {
         EXPECT_TRUE(InheritsFrom(*RunErrorTable[i].kind, FailureKinds::Exception));
-        for (uint32_t j = i + 1; j < RunErrorTableSize; ++j) EXPECT_NE(RunErrorTable[i].code, RunErrorTable[j].code);
+        for (uint32_t j = i + 1; j < RunErrorTableSize; ++j)
+            EXPECT_NE(RunErrorTable[i].code, RunErrorTable[j].code);
     }
 }
 

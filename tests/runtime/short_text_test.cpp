@@ -15,9 +15,14 @@ TEST(ShortTextOf, TakesTheCountCutToTheCapacityAndNothingForANegativeOne) {
         int32_t count;
         std::string text;
     } rows[] = {
-        {-2147483647 - 1, ""}, {-1, ""}, {0, ""}, {1, "x"},
-        {254, std::string(254, 'x')}, {255, std::string(255, 'x')},
-        {256, std::string(255, 'x')}, {2147483647, std::string(255, 'x')},
+        {-2147483647 - 1, ""},
+        {-1, ""},
+        {0, ""},
+        {1, "x"},
+        {254, std::string(254, 'x')},
+        {255, std::string(255, 'x')},
+        {256, std::string(255, 'x')},
+        {2147483647, std::string(255, 'x')},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.count);
@@ -32,8 +37,9 @@ TEST(ShortTextOf, AnEmptyTextNeedsNoBytes) {
 
 // 255 characters, the most a literal may have: one more does not build.
 #define TEN "0123456789"
-#define LONGEST TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN \
-    TEN TEN TEN TEN TEN "01234"
+#define LONGEST                                                                                 \
+    TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN TEN \
+        TEN TEN "01234"
 
 TEST(MakeShortText, HoldsTheLiteralWithoutItsTerminator) {
     EXPECT_EQ(Bytes(MakeShortText("")), "");
@@ -51,8 +57,9 @@ TEST(Substring, KeepsTheLastPositionAndCutsAtTheEnd) {
         int32_t index, count;
         const char* bytes;
     } rows[] = {
-        {6, 1, "f"}, {6, 5, "f"}, {5, 2, "ef"}, {7, 1, ""}, {2147483647, 1, ""}, {1, 6, "abcdef"},
-        {1, 0, ""}, {0, 2, "ab"}, {-5, 3, "abc"}, {3, 100, "cdef"}, {2, -1, ""},
+        {6, 1, "f"},         {6, 5, "f"},      {5, 2, "ef"}, {7, 1, ""},
+        {2147483647, 1, ""}, {1, 6, "abcdef"}, {1, 0, ""},   {0, 2, "ab"},
+        {-5, 3, "abc"},      {3, 100, "cdef"}, {2, -1, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.index << "," << row.count);

@@ -31,7 +31,7 @@ void RecordWriteOut(TextChannel& channel) {
 }
 
 class Channel : public ::testing::Test {
-protected:
+  protected:
     TextChannel channel;
     void SetUp() override {
         Writes.clear();
@@ -65,7 +65,8 @@ TEST_F(Channel, WidthPutsSpacesInFront) {
         SCOPED_TRACE(::testing::Message() << '"' << row.text << "\" width " << row.width);
         channel.bufferPos = 0;
         WriteText(channel, Text(row.text), row.width);
-        EXPECT_EQ(std::string(channel.buffer, channel.bufferPos), std::string(row.spaces, ' ') + row.text);
+        EXPECT_EQ(std::string(channel.buffer, channel.bufferPos),
+                  std::string(row.spaces, ' ') + row.text);
     }
 }
 
@@ -246,8 +247,8 @@ TEST(MapOsError, SharingAndMediumCodes) {
     struct Case {
         DWORD windows;
         uint16_t pending;
-    } cases[] = {{3, 3}, {5, 5}, {19, 150}, {21, 152}, {31, 162}, {32, 5}, {18, 18}, {33, 33},
-                 {112, 112}, {87, 87}, {0x12345, 0x2345}};
+    } cases[] = {{3, 3},   {5, 5},   {19, 150},  {21, 152}, {31, 162},        {32, 5},
+                 {18, 18}, {33, 33}, {112, 112}, {87, 87},  {0x12345, 0x2345}};
     for (const Case& c : cases) {
         LastOsError = c.windows;
         EXPECT_EQ(MapOsError(c.windows), c.pending) << c.windows;
@@ -257,7 +258,7 @@ TEST(MapOsError, SharingAndMediumCodes) {
 
 // Real files, through the POSIX layer's drive mapping.
 class FileChannel : public ::testing::Test {
-protected:
+  protected:
     std::string prefix;
     std::string savedPrefix;
     bool hadPrefix = false;
@@ -426,8 +427,9 @@ TEST_F(FileChannel, ARefusedWriteOutOfBytesIsDiskFullWhateverTheCode) {
         bool withBytes;
         uint16_t pending;
     } cases[] = {
-        {ERROR_ACCESS_DENIED, true, 101}, {ERROR_WRITE_PROTECT, true, 101}, {ERROR_DISK_FULL, true, 101},
-        {ERROR_ACCESS_DENIED, false, 5},  {ERROR_WRITE_PROTECT, false, 150}, {ERROR_DISK_FULL, false, 112},
+        {ERROR_ACCESS_DENIED, true, 101},  {ERROR_WRITE_PROTECT, true, 101},
+        {ERROR_DISK_FULL, true, 101},      {ERROR_ACCESS_DENIED, false, 5},
+        {ERROR_WRITE_PROTECT, false, 150}, {ERROR_DISK_FULL, false, 112},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.windows) + (c.withBytes ? " with bytes" : " with none"));

@@ -41,11 +41,13 @@ int fcntl64(int fd, int command, ...) {
     return (int)SystemCallResult(SystemCall3(SysFcntl64, fd, command, argument));
 }
 
-int flock(int fd, int operation) { return (int)SystemCallResult(SystemCall2(SysFlock, fd, operation)); }
+int flock(int fd, int operation) {
+    return (int)SystemCallResult(SystemCall2(SysFlock, fd, operation));
+}
 
 int ftruncate64(int fd, long long length) {
-    return (int)SystemCallResult(SystemCall3(SysFtruncate64, fd, (long)(unsigned long)length,
-                                             (long)(length >> 32)));
+    return (int)SystemCallResult(
+        SystemCall3(SysFtruncate64, fd, (long)(unsigned long)length, (long)(length >> 32)));
 }
 
 /* The entries of a folder, in the kernel's struct linux_dirent64, which
@@ -55,7 +57,9 @@ long getdents64(int fd, void* entries, unsigned long size) {
 }
 
 /* The layer's struct stat64 is the kernel's, byte for byte. */
-int fstat64(int fd, void* status) { return (int)SystemCallResult(SystemCall2(SysFstat64, fd, (long)status)); }
+int fstat64(int fd, void* status) {
+    return (int)SystemCallResult(SystemCall2(SysFstat64, fd, (long)status));
+}
 
 int stat64(const char* path, void* status) {
     return (int)SystemCallResult(SystemCall2(SysStat64, (long)path, (long)status));

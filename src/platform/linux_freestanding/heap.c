@@ -12,7 +12,8 @@
    them on the same page: the run writes one page of the area. */
 #include "system_call.h"
 
-void* mmap64(void* address, unsigned long length, int protection, int flags, int fd, long long offset);
+void* mmap64(void* address, unsigned long length, int protection, int flags, int fd,
+             long long offset);
 int munmap(void* address, unsigned long length);
 
 enum {

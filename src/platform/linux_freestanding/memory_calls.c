@@ -3,7 +3,8 @@
 
 enum { PageShift = 12 };
 
-void* mmap64(void* address, unsigned long length, int protection, int flags, int fd, long long offset) {
+void* mmap64(void* address, unsigned long length, int protection, int flags, int fd,
+             long long offset) {
     if (offset & ((1 << PageShift) - 1)) {
         SystemCallResult(-22); /* EINVAL */
         return (void*)-1;

@@ -35,11 +35,12 @@ typedef struct {
 
 /* rt_sigreturn, system call 173. */
 void ReturnFromSignal(void);
-__asm__(".text\n"
-        ".globl ReturnFromSignal\n"
-        "ReturnFromSignal:\n"
-        "\tmovl $173, %eax\n"
-        "\tint $0x80\n");
+__asm__(
+    ".text\n"
+    ".globl ReturnFromSignal\n"
+    "ReturnFromSignal:\n"
+    "\tmovl $173, %eax\n"
+    "\tint $0x80\n");
 
 int sigemptyset(SignalSet* set) {
     for (int i = 0; i < 32; ++i) set->bits[i] = 0;
@@ -57,7 +58,8 @@ static int NamesAHandler(const void* handler) { return (unsigned long)handler > 
 
 /* The layer never asks for the action before, so none is read back. */
 int sigaction(int signal, const SignalAction* action, SignalAction* previous) {
-    if (previous != 0 || (action != 0 && NamesAHandler(action->handler) && !(action->flags & SigInfoFlag)))
+    if (previous != 0 ||
+        (action != 0 && NamesAHandler(action->handler) && !(action->flags & SigInfoFlag)))
         return (int)SystemCallResult(InvalidArgument);
     KernelSignalAction given;
     if (action != 0) {
@@ -72,7 +74,8 @@ int sigaction(int signal, const SignalAction* action, SignalAction* previous) {
 }
 
 int sigprocmask(int how, const SignalSet* set, SignalSet* previous) {
-    return (int)SystemCallResult(SystemCall4(SysRtSigProcMask, how, (long)set, (long)previous, KernelMaskBytes));
+    return (int)SystemCallResult(
+        SystemCall4(SysRtSigProcMask, how, (long)set, (long)previous, KernelMaskBytes));
 }
 
 /* The layer's stack_t is the kernel's. */

@@ -20,15 +20,16 @@ __attribute__((used, noreturn)) void FreestandingStart(long* stack) {
 
 /* EBP 0 ends every walk over the frame chain; the stack is aligned to 16
    bytes at the call, as compiled code expects. */
-__asm__(".text\n"
-        ".globl _start\n"
-        ".type _start, @function\n"
-        "_start:\n"
-        "\txorl %ebp, %ebp\n"
-        "\tmovl %esp, %eax\n"
-        "\tandl $-16, %esp\n"
-        "\tsubl $12, %esp\n"
-        "\tpushl %eax\n"
-        "\tcall FreestandingStart\n"
-        "\thlt\n"
-        ".size _start, .-_start\n");
+__asm__(
+    ".text\n"
+    ".globl _start\n"
+    ".type _start, @function\n"
+    "_start:\n"
+    "\txorl %ebp, %ebp\n"
+    "\tmovl %esp, %eax\n"
+    "\tandl $-16, %esp\n"
+    "\tsubl $12, %esp\n"
+    "\tpushl %eax\n"
+    "\tcall FreestandingStart\n"
+    "\thlt\n"
+    ".size _start, .-_start\n");

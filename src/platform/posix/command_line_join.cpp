@@ -78,7 +78,6 @@ std::size_t PutArgument(const char* argument, char* out) {
 
 }  // namespace
 
-
 char* JoinCommandLine(int argc, const char* const* argv) {
     std::size_t total = 1;  // the terminating zero
     for (int i = 0; i < argc; ++i) total += (i > 0 ? 1 : 0) + PutArgument(argv[i], nullptr);
@@ -99,7 +98,6 @@ void RecordArguments(int argc, char** argv) {
     std::free(JoinedLine);
     JoinedLine = nullptr;
 }
-
 
 LPSTR WINAPI GetCommandLineA() {
     // Before any arguments are recorded there is no command line to give:

@@ -2,7 +2,6 @@
 // command line that the tool's own splitting gives back as it was.
 #pragma once
 
-
 // Joins the arguments, blank-separated, each quoted so that the tool's
 // splitter gives it back byte for byte (the rule: command_line_join.cpp),
 // arguments 0 and up alike. The result comes
@@ -12,4 +11,3 @@ char* JoinCommandLine(int argc, const char* const* argv);
 // Records the argument vector that GetCommandLineA joins; the line already
 // built, if any, is dropped.
 void RecordArguments(int argc, char** argv);
-

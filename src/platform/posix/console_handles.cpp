@@ -6,7 +6,6 @@
 #include "handle_encoding.h"
 #include "kernel32_declarations.h"
 
-
 OpenedFile LastOpenedFile = {-1, 0};
 
 // A terminal, /dev/null and the like are character devices; pipes, FIFOs
@@ -17,22 +16,18 @@ DWORD FileTypeFromMode(mode_t mode) {
     return FILE_TYPE_DISK;
 }
 
-
 HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
     switch (stdHandle) {
     case STD_INPUT_HANDLE: return HandleFromDescriptor(0);
     case STD_OUTPUT_HANDLE: return HandleFromDescriptor(1);
     case STD_ERROR_HANDLE: return HandleFromDescriptor(2);
-    default:
-        SetLastError(ERROR_INVALID_HANDLE);
-        return INVALID_HANDLE_VALUE;
+    default: SetLastError(ERROR_INVALID_HANDLE); return INVALID_HANDLE_VALUE;
     }
 }
 
 DWORD WINAPI GetFileType(HANDLE file) {
     const int fd = DescriptorFromHandle(file);
-    if (fd >= 0 && fd == LastOpenedFile.descriptor)
-        return FileTypeFromMode(LastOpenedFile.mode);
+    if (fd >= 0 && fd == LastOpenedFile.descriptor) return FileTypeFromMode(LastOpenedFile.mode);
     struct stat status;
     if (fstat(fd, &status) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool IsDriveLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The folder that holds the default prefix. Only $HOME: the password
 // database would need a C library's name-service machinery, which the
@@ -20,7 +18,6 @@ const char* HomeFolder() {
 }
 
 }  // namespace
-
 
 char* HostPathFromWindowsName(const char* name, std::size_t& names) {
     const char* prefix = nullptr;
@@ -67,4 +64,3 @@ char* HostPathFromWindowsName(const char* name, std::size_t& names) {
     names = static_cast<std::size_t>((drive ? drive : out) - path);
     return path;
 }
-

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-
 // Maps a Windows file name to a host path: "c:" (either case) is
 // $WINEPREFIX/drive_c, another drive letter "x:" is
 // $WINEPREFIX/dosdevices/x: in lower case, WINEPREFIX defaulting to
@@ -14,4 +13,3 @@
 // after the drive's folder, whose names Wine finds whatever their case
 // (FindNamesAsWine); for a name without a drive, the path's length.
 char* HostPathFromWindowsName(const char* name, std::size_t& names);
-

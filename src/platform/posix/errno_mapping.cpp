@@ -3,7 +3,6 @@
 
 #include <cerrno>
 
-
 DWORD WindowsErrorFromErrno(int error) {
     switch (error) {
     case 0: return ERROR_SUCCESS;
@@ -39,4 +38,3 @@ DWORD WindowsErrorFromErrno(int error) {
     default: return ERROR_GEN_FAILURE;
     }
 }
-

@@ -4,6 +4,4 @@
 
 #include "kernel32_declarations.h"
 
-
 DWORD WindowsErrorFromErrno(int error);
-

@@ -51,7 +51,8 @@ DWORD FloatingPointCode(const siginfo_t* info, const ucontext_t* context) {
 bool NearStackPointer(const siginfo_t* info, const greg_t* registers) {
     std::uintptr_t address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     std::uintptr_t stackPointer = static_cast<std::uintptr_t>(registers[REG_ESP]);
-    return address + StackOverflowReach >= stackPointer && address <= stackPointer + StackOverflowReach;
+    return address + StackOverflowReach >= stackPointer &&
+           address <= stackPointer + StackOverflowReach;
 }
 
 DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context) {
@@ -59,15 +60,17 @@ DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context
     switch (signal) {
     case SIGFPE: return FloatingPointCode(info, context);
     case SIGSEGV:
-        return static_cast<unsigned>(registers[REG_TRAPNO]) == PageFaultTrap && NearStackPointer(info, registers)
+        return static_cast<unsigned>(registers[REG_TRAPNO]) == PageFaultTrap &&
+                       NearStackPointer(info, registers)
                    ? EXCEPTION_STACK_OVERFLOW
                    : EXCEPTION_ACCESS_VIOLATION;
     // A page beyond the end of a mapped file, or one that cannot be read
     // in, is an in-page error; an alignment trap (code that set the AC
     // flag) and a memory error the machine reports are access violations.
     case SIGBUS:
-        return info->si_code == BUS_ADRERR || info->si_code == BUS_OBJERR ? EXCEPTION_IN_PAGE_ERROR
-                                                                           : EXCEPTION_ACCESS_VIOLATION;
+        return info->si_code == BUS_ADRERR || info->si_code == BUS_OBJERR
+                   ? EXCEPTION_IN_PAGE_ERROR
+                   : EXCEPTION_ACCESS_VIOLATION;
     // An x86 processor raises a privileged instruction as a general
     // protection fault, which Linux gives as SIGSEGV; SIGILL is an invalid
     // opcode.
@@ -86,9 +89,7 @@ void FillRecord(EXCEPTION_RECORD* record, DWORD code, const greg_t* registers) {
     record->ExceptionAddress = reinterpret_cast<LPVOID>(registers[REG_EIP]);
 }
 
-DWORD Segment(greg_t value) {
-    return static_cast<DWORD>(value) & 0xFFFF;
-}
+DWORD Segment(greg_t value) { return static_cast<DWORD>(value) & 0xFFFF; }
 
 void FillContext(CONTEXT* context, const greg_t* registers) {
     context->ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_SEGMENTS;
@@ -180,7 +181,8 @@ void PrepareAlternateStack() {
 // The handler is installed with the first filter and stays: without a
 // filter it ends the process by the signal, as the default disposition
 // would, so taking the filter off costs no system call.
-LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI
+SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
     LPTOP_LEVEL_EXCEPTION_FILTER previous = InstalledFilter;
     InstalledFilter = filter;
     if (filter && !HandlerInstalled) {

@@ -7,7 +7,6 @@
 
 #include "kernel32_declarations.h"
 
-
 DWORD FileTypeFromMode(mode_t mode);
 
 // CreateFileA asks fstat what it opened before it decides on the lock, and
@@ -19,4 +18,3 @@ struct OpenedFile {
     mode_t mode;
 };
 extern OpenedFile LastOpenedFile;
-

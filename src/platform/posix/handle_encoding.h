@@ -6,7 +6,6 @@
 
 #include "kernel32_declarations.h"
 
-
 constexpr std::intptr_t HandleOffset = 0x10;
 
 inline HANDLE HandleFromDescriptor(int fd) {
@@ -20,4 +19,3 @@ inline int DescriptorFromHandle(HANDLE handle) {
     if (value < HandleOffset) return -1;
     return static_cast<int>(value - HandleOffset);
 }
-

@@ -5,10 +5,6 @@ namespace {
 DWORD LastError = ERROR_SUCCESS;
 }
 
-DWORD WINAPI GetLastError() {
-    return LastError;
-}
+DWORD WINAPI GetLastError() { return LastError; }
 
-void WINAPI SetLastError(DWORD errorCode) {
-    LastError = errorCode;
-}
+void WINAPI SetLastError(DWORD errorCode) { LastError = errorCode; }

@@ -77,9 +77,7 @@ int OpenFolder(char* path, std::size_t names, std::size_t end) {
 
 }  // namespace
 
-
 void FindNamesAsWine(char* path, std::size_t names) {
     const std::size_t end = std::strlen(path);
     if (end > names) FindLastName(path, names, end);
 }
-

@@ -21,9 +21,7 @@ void WaitUntilWritable(int fd) {
 
 // EBADF from an open descriptor means it is not open for writing, which
 // Windows calls access denied.
-bool IsOpen(int fd) {
-    return fcntl(fd, F_GETFD) != -1;
-}
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-char* overrideLine = nullptr;  // wins over the layer's joined argv
+char* overrideLine = nullptr;   // wins over the layer's joined argv
 bool commandLineFails = false;  // wins over both
 bool moduleFileNameFails = false;
 

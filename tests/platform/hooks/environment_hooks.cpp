@@ -77,7 +77,8 @@ void ApplyWriteFileHook(const char* value) {
 void hooks::HookedPlatformStart(int argc, char** argv) {
     RealPlatformStart(argc, argv);
     if (const char* line = std::getenv("MKKONV_TEST_COMMAND_LINE")) PlatformSetCommandLine(line);
-    if (const char* value = std::getenv("MKKONV_TEST_FAIL_GLOBALALLOC")) ApplyGlobalAllocHook(value);
+    if (const char* value = std::getenv("MKKONV_TEST_FAIL_GLOBALALLOC"))
+        ApplyGlobalAllocHook(value);
     if (const char* value = std::getenv("MKKONV_TEST_CREATEFILE_ERROR")) ApplyCreateFileHook(value);
     if (const char* value = std::getenv("MKKONV_TEST_WRITEFILE_ERROR")) ApplyWriteFileHook(value);
 }

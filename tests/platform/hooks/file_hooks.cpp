@@ -14,7 +14,8 @@ void Record(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
             LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
             DWORD flagsAndAttributes, HANDLE templateFile) {
     latestCreate = RecordedCreateFile{};
-    for (unsigned i = 0; fileName != nullptr && fileName[i] != 0 && i + 1 < sizeof latestCreate.fileName; ++i)
+    for (unsigned i = 0;
+         fileName != nullptr && fileName[i] != 0 && i + 1 < sizeof latestCreate.fileName; ++i)
         latestCreate.fileName[i] = fileName[i];
     latestCreate.desiredAccess = desiredAccess;
     latestCreate.shareMode = shareMode;
@@ -34,16 +35,14 @@ void Track(int fd, bool created) {
     if (fd >= 0 && fd < TrackedDescriptors) createdFile[fd] = created;
 }
 
-bool IsCreatedFile(int fd) {
-    return fd >= 0 && fd < TrackedDescriptors && createdFile[fd];
-}
+bool IsCreatedFile(int fd) { return fd >= 0 && fd < TrackedDescriptors && createdFile[fd]; }
 
 enum class WriteFault { None, Fail, Shorten };
 
 WriteFault fault = WriteFault::None;
 DWORD faultCode = 0;
-long faultCall = 0;      // 0: every call
-long fileWriteCalls = 0; // WriteFile calls on created files since the hook was set
+long faultCall = 0;       // 0: every call
+long fileWriteCalls = 0;  // WriteFile calls on created files since the hook was set
 
 void SetFault(WriteFault kind, DWORD code, long call) {
     fault = kind;
@@ -64,17 +63,13 @@ WriteFault FaultFor(int fd) {
 
 const RecordedCreateFile& PlatformLatestCreateFile() { return latestCreate; }
 
-void PlatformFailCreateFile(DWORD code) {
-    injectedCreateError = code;
-}
+void PlatformFailCreateFile(DWORD code) { injectedCreateError = code; }
 
 void PlatformFailFileWrites(DWORD code, long call) {
     SetFault(code == 0 ? WriteFault::None : WriteFault::Fail, code, call);
 }
 
-void PlatformShortenFileWrites(long call) {
-    SetFault(WriteFault::Shorten, 0, call);
-}
+void PlatformShortenFileWrites(long call) { SetFault(WriteFault::Shorten, 0, call); }
 
 HANDLE hooks::HookedCreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                                 LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,

@@ -8,7 +8,7 @@ namespace {
 
 long failingRequest = 0;  // 0: none
 bool failFromThereOn = false;
-long requestCount = 0;    // requests since the hook was set
+long requestCount = 0;     // requests since the hook was set
 SIZE_T latestRequest = 0;  // bytes of the latest request since then, 0 when none
 
 bool InjectedFailure() {

@@ -15,7 +15,7 @@
 #include "platform/posix/platform_start.h"
 #include "wrapped_symbols.h"
 
-#define MKKONV_DECLARE_WRAPPED(name)                          \
+#define MKKONV_DECLARE_WRAPPED(name)                        \
     decltype(::name) Hooked##name __asm__("__wrap_" #name); \
     decltype(::name) Real##name __asm__("__real_" #name);
 
