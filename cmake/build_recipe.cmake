@@ -65,13 +65,21 @@ if(WIN32)
   # return address its call wrote, so none can pass the guard page. The
   # test app.stack_limit compiles such functions and expects the errors.
   target_compile_options(mkkonv_product_options INTERFACE
-    -mno-stack-arg-probe -Werror=stack-usage=4095 -ffreestanding)
+    -mno-stack-arg-probe -Werror=stack-usage=4095)
 else()
   # Each variable in a section of its own, which the freestanding link
   # places by name (src/platform/linux_freestanding/data_layout.ld). Not on
   # Windows, whose linker would put such sections of zero-filled data in
   # the file: 64 KiB more of it.
   target_compile_options(mkkonv_product_options INTERFACE -fdata-sections)
+endif()
+
+# Freestanding wherever the tool links no C library (the Windows build, and
+# the Linux build without it): the compiler then counts on no C library
+# function but the four block memory routines, and turns none of our loops
+# into a call of another (a byte count into strlen, say).
+if(WIN32 OR MKKONV_LINUX_FREESTANDING)
+  target_compile_options(mkkonv_product_options INTERFACE -ffreestanding)
 endif()
 
 # The code that stands in for a C library (the memory routines, the Linux

@@ -12,15 +12,6 @@ struct Extended80 {
 extern const Extended80 MillimetresPerInch;
 extern const Extended80 PointsPerInch;
 
-// DefaultControlWord with the reserved bit 6 set; in force only while
-// rounding. It differs from the default only in that reserved bit, so the
-// rounding runs under the same precision, rounding and exception settings:
-// not a slip for 0x1332, nor a word with other rounding meant. What the
-// rounding needs of it is the save and restore around the conversion: the
-// restore is the waiting instruction at which an out-of-range result
-// traps, and the point failure's report names that instruction.
-constexpr uint16_t RoundingControlWord = 0x1372;
-
 // mm / 25.4 * 72, rounded to nearest even; a result outside 32 bits traps.
 int32_t MillimetresToPoints(int32_t millimetres);
 

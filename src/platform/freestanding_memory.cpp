@@ -3,7 +3,11 @@
 // The compiler emits calls to these four in a freestanding program (for the
 // copy of a structure or the zeroing of an array, say) wherever it sees
 // fit, so each is here even where no source calls it by name. Plain byte
-// loops: every block the tool copies or fills is 256 bytes or fewer.
+// loops, since what reaches them is short: the pieces a channel copies into
+// its 256-byte buffer, and names of at most 255 bytes in the POSIX layer.
+// Larger blocks of a fixed size the compiler copies or fills inline
+// instead, without a call (AssignName clears a 552-byte channel record
+// with a rep stos).
 #include <cstddef>
 
 extern "C" {

@@ -2,7 +2,6 @@
 // lead to.
 #include "runtime/failure.h"
 
-#include "platform/kernel32.h"
 #include "runtime/run_error_codes.h"
 
 UnhandledFailureOperation UnhandledFailureHook;
@@ -14,8 +13,8 @@ uint16_t ExitStatus;
 namespace {
 
 [[noreturn]] void LeaveRun() {
-    if (ShutdownHook != nullptr) ShutdownHook();
-    ExitProcess(ExitStatus);
+    ShutdownHook();
+    __builtin_unreachable();  // the hook ends the process
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ using ShutdownOperation = void (*)();
 extern UnhandledFailureOperation UnhandledFailureHook;
 extern RunErrorOperation RunErrorHook;
 // Where every ending of the run goes: Shutdown, installed first of all by
-// start-up. Without it a run ends with ExitProcess(ExitStatus) alone.
+// start-up, before anything can end the run. It ends the process.
 extern ShutdownOperation ShutdownHook;
 
 // Where a run-time error ended the run without becoming a failure.

@@ -1,12 +1,13 @@
-// Integer to decimal text.
+// Integer to decimal text, for WriteInteger and the message formatter's %d.
 #include "runtime/integer_text.h"
 
 ShortText IntegerToText(int32_t value) {
-    // The one value whose magnitude has no signed 32-bit form.
-    if (value == INT32_MIN) return MakeShortText("-2147483648");
+    // Taken as unsigned, so that the most negative value's magnitude, which
+    // has no signed 32-bit form, is no case of its own.
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     char digits[10];
     int32_t count = 0;
-    uint32_t magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
     do {
         digits[count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;

@@ -3,6 +3,7 @@
 // length limit.
 #include "runtime/message_format.h"
 
+#include "runtime/integer_text.h"
 #include "runtime/memory_manager.h"
 
 namespace {
@@ -48,20 +49,15 @@ uint32_t Format(char* out, const char* format, const FormatArgument* arguments,
             for (uint32_t i = 0; i < argument.textLength; ++i) put(argument.text[i]);
             continue;
         }
-        char digits[10];
-        int32_t count = 0;
-        const bool negative = argument.number < 0;
-        uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(argument.number)
-                                      : static_cast<uint32_t>(argument.number);
-        while (magnitude != 0) {
-            digits[count++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        }
+        const ShortText text = IntegerToText(argument.number);
+        const int32_t sign = argument.number < 0 ? 1 : 0;
+        // A precision of 0 writes no digit for the value 0.
+        const int32_t count = precision == 0 && argument.number == 0 ? 0 : text.length - sign;
         const int32_t zeros = precision > count ? precision - count : 0;
-        for (int32_t pad = width - zeros - count - (negative ? 1 : 0); pad > 0; --pad) put(' ');
-        if (negative) put('-');
+        for (int32_t pad = width - zeros - count - sign; pad > 0; --pad) put(' ');
+        if (sign != 0) put('-');
         for (int32_t i = 0; i < zeros; ++i) put('0');
-        while (count > 0) put(digits[--count]);
+        for (int32_t i = sign; i < sign + count; ++i) put(text.chars[i]);
     }
     return length;
 }

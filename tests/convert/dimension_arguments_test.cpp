@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/process_entry.h"
 #include "case_file.h"
 #include "report_to_standard_error.h"
 #include "runtime/failure.h"
 #include "runtime/failure_kind.h"
 #include "runtime/failure_report.h"
-#include "runtime/failure_services.h"
 #include "runtime/memory_manager.h"
 #include "short_text_bytes.h"
 

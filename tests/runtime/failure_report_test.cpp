@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/process_entry.h"
 #include "own_terminal.h"
 #include "runtime/failure_kind.h"
 #include "runtime/memory_manager.h"
@@ -165,6 +166,7 @@ ReportRun RunReport(const std::string& message, const CallFrame* frame, long ref
         ReportOut.flushOp = WriteOrRefuse;
         UnhandledFailureHook = TellRaised;
         RunErrorHook = FailureFromRunError;
+        ShutdownHook = Shutdown;
         ReportUnhandledFailure(NewFailure(FailureKinds::ConvertError, message.data(),
                                           static_cast<uint32_t>(message.size())),
                                0x00402A10, frame);

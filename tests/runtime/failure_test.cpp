@@ -48,15 +48,6 @@ const Failure* AsFailure(uint32_t code) {
     RaiseRunError(5, 0x402000, nullptr);
 }
 
-// Without Shutdown to go to, an ending ends the process with its status and
-// writes nothing: there is nothing to finalise and no report to write.
-[[noreturn]] void EndWithoutShutdown(bool withError) {
-    Prepare(nullptr, nullptr);
-    ShutdownHook = nullptr;
-    if (withError) EndRunWithError(0x1234, 0x402000, nullptr);
-    EndRun(6);
-}
-
 TEST(FailureDeathTest, EndsTheRunThroughTheHooksThatAreInstalled) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // With no reporter a failure ends the run as run-time error 217.
@@ -68,8 +59,6 @@ TEST(FailureDeathTest, EndsTheRunThroughTheHooksThatAreInstalled) {
                 "^Runtime error 5 at 0x00402000\r\n");
     EXPECT_EXIT(RunErrorAsFailure(), ::testing::ExitedWithCode(3),
                 "^unhandled Access denied at 402000\n$");
-    EXPECT_EXIT(EndWithoutShutdown(false), ::testing::ExitedWithCode(6), "^$");
-    EXPECT_EXIT(EndWithoutShutdown(true), ::testing::ExitedWithCode(0x34), "^$");
 }
 
 }  // namespace

@@ -36,10 +36,11 @@ class MessageFormat : public ::testing::Test {
 };
 
 TEST_F(MessageFormat, Directives) {
+    const std::string longText(3000, 'q');
     const struct {
-        const char* format;
+        std::string format;
         std::vector<Argument> arguments;
-        const char* message;
+        std::string message;
     } rows[] = {
         // The failure messages' own forms and their neighbours.
         {"Unknown Run-Time error : %3.3d", {N(7)}, "Unknown Run-Time error : 007"},
@@ -85,10 +86,13 @@ TEST_F(MessageFormat, Directives) {
         {"%s and %s", {T("one")}, "one and %s"},
         {"end %", {}, "end %"},
         {"", {}, ""},
+        // A message has no length limit.
+        {"[%s]", {T(longText)}, "[" + longText + "]"},
+        {"%300d", {N(1)}, std::string(299, ' ') + "1"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.format);
-        EXPECT_EQ(Formatted(row.format, row.arguments), row.message);
+        SCOPED_TRACE(row.format.substr(0, 20));
+        EXPECT_EQ(Formatted(row.format.c_str(), row.arguments), row.message);
     }
 }
 
@@ -107,12 +111,6 @@ TEST_F(MessageFormat, EveryDigitCountsInWidthAndPrecision) {
         EXPECT_EQ(Formatted(text.c_str(), {T("t")}), std::string(9 + digit, ' ') + "t");
         EXPECT_EQ(Formatted("%d", {N(digit * 111111111)}), std::to_string(digit * 111111111));
     }
-}
-
-TEST_F(MessageFormat, LongMessagesHaveNoLimit) {
-    const std::string text(3000, 'q');
-    EXPECT_EQ(Formatted("[%s]", {T(text)}), "[" + text + "]");
-    EXPECT_EQ(Formatted("%300d", {N(1)}), std::string(299, ' ') + "1");
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
+#include "app/process_entry.h"
 #include "runtime/failure.h"
-#include "runtime/module_sequence.h"
 #include "runtime/standard_channels.h"
 
 namespace {

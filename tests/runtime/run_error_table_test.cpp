@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/failure_services.h"
+#include "app/process_entry.h"
 #include "runtime/memory_manager.h"
 
 namespace {

@@ -1,5 +1,7 @@
-/* The string functions that the platform layer calls, as plain loops; the
-   block memory routines are in ../freestanding_memory.cpp. */
+/* The string functions that the POSIX layer calls by name, as plain loops.
+   Nothing else calls them: the product is compiled freestanding, so the
+   compiler turns none of the run-time's loops into a strlen. The block
+   memory routines are in ../freestanding_memory.cpp. */
 
 unsigned long strlen(const char* text) {
     const char* end = text;

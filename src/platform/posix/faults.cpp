@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <ucontext.h>
 
 #include "kernel32_declarations.h"
@@ -84,7 +83,10 @@ DWORD ExceptionCode(int signal, const siginfo_t* info, const ucontext_t* context
 // as the kind of access Windows adds to an access violation; the rest of it
 // stays zero.
 void FillRecord(EXCEPTION_RECORD* record, DWORD code, const greg_t* registers) {
-    std::memset(record, 0, sizeof *record);
+    // Inline, with no call: the handler runs with the fault's flags, the
+    // alignment check of code that set AC included, under which a library
+    // memset's unaligned stores would fault once more.
+    __builtin_memset(record, 0, sizeof *record);
     record->ExceptionCode = code;
     record->ExceptionAddress = reinterpret_cast<LPVOID>(registers[REG_EIP]);
 }
