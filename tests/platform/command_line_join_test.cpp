@@ -1,5 +1,4 @@
-// GetCommandLineA: joining argv so that the tool's splitter gives it back,
-// and the command-line hook.
+// GetCommandLineA: joining argv so that the tool's splitter gives it back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,9 +9,9 @@
 
 #include "platform/kernel32.h"
 #include "platform/posix/command_line_join.h"
+#include "platform/posix/platform_start.h"
 #include "runtime/argument_list.h"
 #include "runtime/memory_manager.h"
-#include "test_hooks.h"
 
 namespace {
 
@@ -119,17 +118,9 @@ struct LaidOut {
     }
 };
 
-class CommandLineTest : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        unsetenv("MKKONV_TEST_COMMAND_LINE");
-        PlatformSetCommandLine(nullptr);
-    }
-};
-
 // Each start's arguments, joined; the line is a copy: the vector stays as
 // exec laid it out, for any other reader of it (such as ps).
-TEST_F(CommandLineTest, JoinsTheRecordedArgumentsAndLeavesThemAlone) {
+TEST(GetCommandLineA, JoinsTheRecordedArgumentsAndLeavesThemAlone) {
     const struct {
         std::vector<std::string> arguments;
         std::string line;
@@ -150,7 +141,7 @@ TEST_F(CommandLineTest, JoinsTheRecordedArgumentsAndLeavesThemAlone) {
 // line of a run without arguments; once there is memory again, the next
 // call joins them. In a child process, whose address space is capped once
 // the arguments are laid out.
-TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
+TEST(GetCommandLineA, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator ends the process where malloc would fail";
 #endif
@@ -170,22 +161,6 @@ TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
             std::_Exit(none && line != nullptr && std::strlen(line) == 7 + (16 << 20) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(CommandLineTest, HookReplacesTheLineEvenWithTheEmptyLine) {
-    char program[] = "mkkonv";
-    char* argv[] = {program, nullptr};
-    PlatformStart(1, argv);
-
-    PlatformSetCommandLine("  a\"b ");
-    EXPECT_STREQ(GetCommandLineA(), "  a\"b ");
-
-    setenv("MKKONV_TEST_COMMAND_LINE", "", 1);
-    PlatformStart(1, argv);
-    EXPECT_STREQ(GetCommandLineA(), "");
-
-    PlatformSetCommandLine(nullptr);
-    EXPECT_STREQ(GetCommandLineA(), "mkkonv");
 }
 
 }  // namespace
