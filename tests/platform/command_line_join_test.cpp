@@ -1,5 +1,4 @@
-// GetCommandLineA: joining argv so that the tool's splitter gives it back,
-// and the command-line hook.
+// GetCommandLineA: joining argv so that the tool's splitter gives it back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,17 +7,13 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "malloc_hook.h"
 #include "platform/kernel32.h"
 #include "platform/posix/command_line_join.h"
-#include "test_hooks.h"
+#include "platform/posix/platform_start.h"
+#include "runtime/argument_list.h"
+#include "runtime/memory_manager.h"
 
 namespace {
-
-struct JoinCase {
-    std::vector<std::string> arguments;
-    std::string line;
-};
 
 std::string Join(const std::vector<std::string>& arguments) {
     std::vector<const char*> pointers;
@@ -29,14 +24,27 @@ std::string Join(const std::vector<std::string>& arguments) {
     return result;
 }
 
-// Each line is one that the tool's splitter turns back into exactly the
-// arguments (the fuzz target command_line_join holds the two together on
-// any arguments).
-TEST(JoinCommandLine, QuotesSoThatTheSplitterGivesEachArgumentBack) {
-    const JoinCase cases[] = {
-        // Bare, or in double quotes when empty or holding a blank or a tab,
-        // as the usual Windows convention writes them.
+// The arguments that the tool's splitter makes of the line, argument 0
+// (which it replaces with the program path) left out.
+std::vector<std::string> SplitAgain(const std::string& line) {
+    InitialiseMemoryManager();
+    SplitCommandLineText(line.c_str(), "/usr/bin/mkkonv");
+    std::vector<std::string> arguments;
+    for (int32_t i = 1; i < ArgumentList.tokenCount; ++i)
+        arguments.push_back(ArgumentList.entries[i]);
+    return arguments;
+}
+
+// An argument that needs no quotes stays bare; one that is empty or holds
+// a blank or a tab goes in double quotes, as the usual Windows joining
+// writes it. The splitter takes a backslash as text, so none is doubled.
+TEST(JoinCommandLine, WritesArgumentsBareOrInDoubleQuotesAsWindowsJoinsThem) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string line;
+    } rows[] = {
         {{"a"}, "a"},
+        {{"/usr/bin/mkkonv", "210.0000", "297.0000"}, "/usr/bin/mkkonv 210.0000 297.0000"},
         {{"a b"}, R"("a b")"},
         {{""}, R"("")"},
         {{"a", "", "b"}, R"(a "" b)"},
@@ -44,37 +52,44 @@ TEST(JoinCommandLine, QuotesSoThatTheSplitterGivesEachArgumentBack) {
         {{R"(a\b)"}, R"(a\b)"},
         {{R"(ab\)"}, R"(ab\)"},
         {{R"(a\\ b)"}, R"("a\\ b")"},
-        {{"it's me"}, R"("it's me")"},  // a single quote inside double quotes is text
-        {{"a\nb c"}, "\"a\nb c\""},
+        {{R"(a b\)"}, R"("a b\")"},
         {{"\xe4\x80\xff"}, "\xe4\x80\xff"},
         {{R"(c:\x y\prog.exe)", "210mm12345"}, R"("c:\x y\prog.exe" 210mm12345)"},
         {{}, ""},
-        // In double quotes as well: another control character, which would
-        // separate, and a single quote, which would open quoting.
-        {{"a\nb"}, "\"a\nb\""},
-        {{"\x01\x1f\x7f"}, "\"\x01\x1f\x7f\""},
-        {{"it's"}, R"("it's")"},
-        {{"./o'neil/mkkonv", "210.0000"}, R"("./o'neil/mkkonv" 210.0000)"},
-        {{"''"}, R"("''")"},
-        // The backslashes in front of the closing quote stay single.
-        {{R"(a b\)"}, R"("a b\")"},
-        {{R"(a\\ b\\)"}, R"("a\\ b\\")"},
-        // Each run of double quotes in single quotes, outside the
-        // double-quoted stretches; no stretch is left empty.
-        {{R"(a"b)"}, R"(a'"'b)"},
-        {{R"(")"}, R"('"')"},
-        {{R"("")"}, R"('""')"},
-        {{R"(a\"b)"}, R"(a\'"'b)"},
-        {{R"(2"10.0000)"}, R"(2'"'10.0000)"},
-        {{R"(a"b c)"}, R"("a"'"'"b c")"},
-        {{R"("a b")"}, R"('"'"a b"'"')"},
-        {{R"(a b""c)"}, R"("a b"'""'"c")"},
-        {{R"('"')"}, R"("'"'"'"'")"},
-        {{"\"\n\""}, "'\"'\"\n\"'\"'"},
     };
-    for (const JoinCase& c : cases) EXPECT_EQ(Join(c.arguments), c.line);
+    for (const auto& row : rows) {
+        EXPECT_EQ(Join(row.arguments), row.line);
+        std::vector<std::string> tail(row.arguments.begin() + (row.arguments.empty() ? 0 : 1),
+                                      row.arguments.end());
+        EXPECT_EQ(SplitAgain(row.line), tail) << row.line;
+    }
 }
 
+// Quotes of either kind and control characters, alone, in runs, side by
+// side and beside blanks: the splitter gives each argument back byte for
+// byte (the fuzz target command_line_join holds the two together on any
+// arguments).
+TEST(JoinCommandLine, TheSplitterGivesBackArgumentsWithQuotesAndControlCharacters) {
+    const std::vector<std::string> rows[] = {
+        {"prog", "a\nb"},
+        {"prog", "a\nb c"},
+        {"prog", "\x01\x1f\x7f", "\r"},
+        {"prog", "it's", "it's me", "''", "'"},
+        {"./o'neil/mkkonv", "210.0000"},
+        {"prog", R"(a"b)", R"(")", R"("")", R"(a\"b)", R"(2"10.0000)"},
+        {"prog", R"(a"b c)", R"("a b")", R"(a b""c)", R"('"')", "\"\n\""},
+        {"prog", "'\"", "\"'", R"(x'"y" 'z)", R"(''"")"},
+        {"prog", "", "\"", ""},
+    };
+    for (const std::vector<std::string>& arguments : rows) {
+        const std::string line = Join(arguments);
+        EXPECT_EQ(SplitAgain(line),
+                  std::vector<std::string>(arguments.begin() + 1, arguments.end()))
+            << line;
+    }
+}
+
+// No limit on the number or the length of the arguments.
 TEST(JoinCommandLine, HandlesAHundredThousandArgumentsAndAMegabyte) {
     std::vector<std::string> many(100000, "x y");
     std::string expected;
@@ -84,7 +99,8 @@ TEST(JoinCommandLine, HandlesAHundredThousandArgumentsAndAMegabyte) {
 
     std::string big(1 << 20, 'b');
     big[10] = '"';
-    EXPECT_EQ(Join({"p", big}), "p " + big.substr(0, 10) + "'\"'" + big.substr(11));
+    big[20] = ' ';
+    EXPECT_EQ(SplitAgain(Join({"p", big})), std::vector<std::string>{big});
 }
 
 // The arguments laid end to end in one writable area, as exec leaves them.
@@ -102,17 +118,9 @@ struct LaidOut {
     }
 };
 
-class CommandLineTest : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        unsetenv("MKKONV_TEST_COMMAND_LINE");
-        PlatformSetCommandLine(nullptr);
-    }
-};
-
-// The line is a copy: the vector stays as exec laid it out, for any other
-// reader of it.
-TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndLeavesThemAlone) {
+// Each start's arguments, joined; the line is a copy: the vector stays as
+// exec laid it out, for any other reader of it (such as ps).
+TEST(GetCommandLineA, JoinsTheRecordedArgumentsAndLeavesThemAlone) {
     const struct {
         std::vector<std::string> arguments;
         std::string line;
@@ -124,43 +132,16 @@ TEST_F(CommandLineTest, JoinsTheRecordedArgumentsOnceAndLeavesThemAlone) {
         LaidOut laid(row.arguments);
         const std::string before = laid.area;
         PlatformStart(static_cast<int>(row.arguments.size()), laid.pointers.data());
-        LPSTR line = GetCommandLineA();
-        EXPECT_STREQ(line, row.line.c_str());
-        EXPECT_EQ(GetCommandLineA(), line);
+        EXPECT_STREQ(GetCommandLineA(), row.line.c_str());
         EXPECT_EQ(laid.area, before) << row.line;
     }
-}
-
-// Arguments recorded anew give the line joined from the earlier ones back.
-TEST_F(CommandLineTest, ArgumentsRecordedAgainGiveTheEarlierLineBack) {
-    char first[] = "first";
-    char second[] = "second";
-    char* firstArguments[] = {first, nullptr};
-    char* secondArguments[] = {second, nullptr};
-    RecordArguments(1, firstArguments);
-    EXPECT_STREQ(GetCommandLineA(), "first");
-    const long before = PlatformTest::LiveMallocBlocks();
-    RecordArguments(1, secondArguments);
-    EXPECT_STREQ(GetCommandLineA(), "second");
-    EXPECT_EQ(PlatformTest::LiveMallocBlocks(), before);
-    RecordArguments(0, nullptr);
-}
-
-// Before any arguments are recorded the splitter still gets a string: the
-// empty line, which takes no memory.
-TEST_F(CommandLineTest, WithoutRecordedArgumentsTheLineIsEmpty) {
-    RecordArguments(0, nullptr);
-    PlatformTest::FailMalloc(true);
-    LPSTR line = GetCommandLineA();
-    PlatformTest::FailMalloc(false);
-    EXPECT_STREQ(line, "");
 }
 
 // Arguments that cannot be joined give no line at all, never the empty
 // line of a run without arguments; once there is memory again, the next
 // call joins them. In a child process, whose address space is capped once
 // the arguments are laid out.
-TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
+TEST(GetCommandLineA, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator ends the process where malloc would fail";
 #endif
@@ -180,22 +161,6 @@ TEST_F(CommandLineTest, WithoutMemoryToJoinTheArgumentsThereIsNoLine) {
             std::_Exit(none && line != nullptr && std::strlen(line) == 7 + (16 << 20) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(CommandLineTest, HookReplacesTheLineEvenWithTheEmptyLine) {
-    char program[] = "mkkonv";
-    char* argv[] = {program, nullptr};
-    PlatformStart(1, argv);
-
-    PlatformSetCommandLine("  a\"b ");
-    EXPECT_STREQ(GetCommandLineA(), "  a\"b ");
-
-    setenv("MKKONV_TEST_COMMAND_LINE", "", 1);
-    PlatformStart(1, argv);
-    EXPECT_STREQ(GetCommandLineA(), "");
-
-    PlatformSetCommandLine(nullptr);
-    EXPECT_STREQ(GetCommandLineA(), "mkkonv");
 }
 
 }  // namespace

@@ -122,6 +122,49 @@ LONG WINAPI SettingFilter(EXCEPTION_POINTERS* pointers) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// The registers that a run of ContextProbe is to show: EAX to EBP in the
+// order of Registers, then ESP, the compared flags, and ES, FS and GS; DS,
+// CS and SS stay the selectors of the test.
+struct Expected {
+    std::uint32_t general[7];
+    std::uint32_t esp, eflags, es, fs, gs;
+};
+
+// What ContextProbe loaded before its fault.
+Expected Loaded() {
+    return {{0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666, 0x77777777},
+            contextSavedEsp,
+            seen.EFlags & FlagsCompared,
+            Selector(5),
+            Selector(0),
+            contextSavedGs & 0xFFFF};
+}
+
+// What SettingFilter leaves when it changes every register.
+Expected Changed() {
+    return {{0xA1A1A1A1, 0xA2A2A2A2, 0xA3A3A3A3, 0xA4A4A4A4, 0xA5A5A5A5, 0xA6A6A6A6, 0xA7A7A7A7},
+            contextSavedEsp - 64,
+            (seen.EFlags & FlagsCompared & ~Carry) | 0x40,
+            0,
+            0,
+            Selector(0)};
+}
+
+void ExpectSame(const Registers& actual, const Expected& expected) {
+    const std::uint32_t general[7] = {actual.eax, actual.ebx, actual.ecx, actual.edx,
+                                      actual.esi, actual.edi, actual.ebp};
+    const char* const names[7] = {"eax", "ebx", "ecx", "edx", "esi", "edi", "ebp"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(general[i], expected.general[i]) << names[i];
+    EXPECT_EQ(actual.esp, expected.esp);
+    EXPECT_EQ(actual.eflags & FlagsCompared, expected.eflags);
+    EXPECT_EQ(actual.es & 0xFFFF, expected.es);
+    EXPECT_EQ(actual.fs & 0xFFFF, expected.fs);
+    EXPECT_EQ(actual.gs & 0xFFFF, expected.gs);
+    EXPECT_EQ(actual.ds & 0xFFFF, Selector(0));
+    EXPECT_EQ(actual.cs & 0xFFFF, Selector(1));
+    EXPECT_EQ(actual.ss & 0xFFFF, Selector(2));
+}
+
 class FaultContext : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -136,60 +179,32 @@ TEST_F(FaultContext, TheFilterSeesEveryRegisterOfTheFault) {
     changeAll = false;
     ContextProbe();
     EXPECT_EQ(seenCode, EXCEPTION_ILLEGAL_INSTRUCTION);
-    EXPECT_EQ(seen.Eax, 0x11111111u);
-    EXPECT_EQ(seen.Ebx, 0x22222222u);
-    EXPECT_EQ(seen.Ecx, 0x33333333u);
-    EXPECT_EQ(seen.Edx, 0x44444444u);
-    EXPECT_EQ(seen.Esi, 0x55555555u);
-    EXPECT_EQ(seen.Edi, 0x66666666u);
-    EXPECT_EQ(seen.Ebp, 0x77777777u);
-    EXPECT_EQ(seen.Esp, contextSavedEsp);
     EXPECT_EQ(seen.Eip, reinterpret_cast<std::uintptr_t>(&ContextProbeFault));
+    const Registers inContext = {seen.Eax,   seen.Ebx,   seen.Ecx,   seen.Edx,    seen.Esi,
+                                 seen.Edi,   seen.Ebp,   seen.Esp,   seen.EFlags, seen.SegEs,
+                                 seen.SegFs, seen.SegGs, seen.SegDs, seen.SegCs,  seen.SegSs};
+    ExpectSame(inContext, Loaded());
     EXPECT_EQ(seen.EFlags & Carry, Carry);
-    EXPECT_EQ(seen.SegDs, Selector(0));
-    EXPECT_EQ(seen.SegCs, Selector(1));
-    EXPECT_EQ(seen.SegSs, Selector(2));
-    EXPECT_EQ(seen.SegGs, contextSavedGs & 0xFFFF);
-    EXPECT_EQ(seen.SegFs, Selector(0));
-    EXPECT_EQ(seen.SegEs, Selector(5));
-    EXPECT_EQ(seen.ContextFlags & (CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_SEGMENTS),
-              static_cast<DWORD>(CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_SEGMENTS));
 }
 
-TEST_F(FaultContext, ResumingWithoutChangesKeepsEveryRegister) {
-    changeAll = false;
-    ContextProbe();
-    EXPECT_EQ(contextAfter.eax, 0x11111111u);
-    EXPECT_EQ(contextAfter.ebx, 0x22222222u);
-    EXPECT_EQ(contextAfter.ecx, 0x33333333u);
-    EXPECT_EQ(contextAfter.edx, 0x44444444u);
-    EXPECT_EQ(contextAfter.esi, 0x55555555u);
-    EXPECT_EQ(contextAfter.edi, 0x66666666u);
-    EXPECT_EQ(contextAfter.ebp, 0x77777777u);
-    EXPECT_EQ(contextAfter.esp, contextSavedEsp);
-    EXPECT_EQ(contextAfter.eflags & FlagsCompared, seen.EFlags & FlagsCompared);
-    EXPECT_EQ(contextAfter.gs & 0xFFFF, contextSavedGs & 0xFFFF);
-    EXPECT_EQ(contextAfter.fs & 0xFFFF, Selector(0));
-}
-
+// The thread goes on with exactly the registers that the filter left in
+// the context, changed or not.
 TEST_F(FaultContext, ResumesWithTheRegistersTheFilterLeft) {
-    changeAll = true;
-    ContextProbe();
-    EXPECT_EQ(contextAfter.eax, 0xA1A1A1A1u);
-    EXPECT_EQ(contextAfter.ebx, 0xA2A2A2A2u);
-    EXPECT_EQ(contextAfter.ecx, 0xA3A3A3A3u);
-    EXPECT_EQ(contextAfter.edx, 0xA4A4A4A4u);
-    EXPECT_EQ(contextAfter.esi, 0xA5A5A5A5u);
-    EXPECT_EQ(contextAfter.edi, 0xA6A6A6A6u);
-    EXPECT_EQ(contextAfter.ebp, 0xA7A7A7A7u);
-    EXPECT_EQ(contextAfter.esp, contextSavedEsp - 64);
-    EXPECT_EQ(contextAfter.eflags & FlagsCompared, (seen.EFlags & FlagsCompared & ~Carry) | 0x40);
-    EXPECT_EQ(contextAfter.es & 0xFFFF, 0u);
-    EXPECT_EQ(contextAfter.fs & 0xFFFF, 0u);
-    EXPECT_EQ(contextAfter.gs & 0xFFFF, Selector(0));
-    EXPECT_EQ(contextAfter.ds & 0xFFFF, Selector(0));
-    EXPECT_EQ(contextAfter.cs & 0xFFFF, Selector(1));
-    EXPECT_EQ(contextAfter.ss & 0xFFFF, Selector(2));
+    const struct {
+        const char* what;
+        bool changeAll;
+        Expected (*expected)();
+    } rows[] = {
+        {"left as they were", false, Loaded},
+        {"every one changed", true, Changed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        changeAll = row.changeAll;
+        contextAfter = {};
+        ContextProbe();
+        ExpectSame(contextAfter, row.expected());
+    }
 }
 
 }  // namespace

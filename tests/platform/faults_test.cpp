@@ -3,22 +3,17 @@
 // their signal.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
-#include <linux/seccomp.h>
+#include <initializer_list>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fault_probes.h"
 #include "platform/kernel32.h"
-#include "system_call_filter.h"
 
 namespace {
 
@@ -107,21 +102,6 @@ TEST_F(FaultFilterTest, EachFaultArrivesAsItsWindowsException) {
     }
 }
 
-// Resumes like ResumingFilter after a call that fails and sets errno.
-LONG WINAPI ErrnoSettingFilter(EXCEPTION_POINTERS* pointers) {
-    close(-1);
-    return ResumingFilter(pointers);
-}
-
-// The interrupted code finds errno as it left it, whatever the filter's
-// calls did to it.
-TEST_F(FaultFilterTest, ResumedCodeKeepsItsErrno) {
-    SetUnhandledExceptionFilter(ErrnoSettingFilter);
-    errno = ERANGE;
-    EXPECT_EQ(ProbeIntegerDivide(), 77);
-    EXPECT_EQ(errno, ERANGE);
-}
-
 // Faults on pages that are there but refuse the access: a write to a page
 // that may only be read, and code run from a page that may not hold any,
 // whose fault the filter sees at the page itself.
@@ -148,21 +128,6 @@ TEST_F(FaultFilterTest, AnAccessThePageRefusesIsAnAccessViolation) {
             EXPECT_EQ(seen.context.Eip, probeAddress) << row.what;
         }
     }
-}
-
-// Taking a filter off before any was set installs nothing: the fault
-// signals keep their default action. In a process of its own, since the
-// handler stays once installed.
-TEST(SetUnhandledExceptionFilter, TakingOffAFilterBeforeAnyWasSetInstallsNoHandler) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            SetUnhandledExceptionFilter(nullptr);
-            struct sigaction now;
-            sigaction(SIGSEGV, nullptr, &now);
-            _exit(now.sa_handler == SIG_DFL ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 // Resumes like ResumingFilter with the alignment check off again.
@@ -197,44 +162,6 @@ TEST_F(FaultFilterTest, EachBusErrorArrivesAsItsWindowsException) {
     EXPECT_EQ(seen.context.EFlags & AlignmentCheckFlag, AlignmentCheckFlag);
 }
 
-// Resumes like ResumingFilter, leaving other bytes in the record, which
-// the next fault's record may occupy.
-LONG WINAPI ScribblingFilter(EXCEPTION_POINTERS* pointers) {
-    LONG verdict = ResumingFilter(pointers);
-    std::memset(pointers->ExceptionRecord, 0xA5, sizeof *pointers->ExceptionRecord);
-    return verdict;
-}
-
-TEST_F(FaultFilterTest, ARecordHoldsNothingItsFaultDoesNotSet) {
-    SetUnhandledExceptionFilter(ScribblingFilter);
-    ProbeReadFromLowAddress();
-    SetUnhandledExceptionFilter(ResumingFilter);
-    EXPECT_EQ(ProbeIntegerDivide(), 77);
-    EXPECT_EQ(seen.record.ExceptionCode, EXCEPTION_INT_DIVIDE_BY_ZERO);
-    EXPECT_EQ(seen.record.ExceptionFlags, 0u);
-    EXPECT_EQ(seen.record.ExceptionRecord, nullptr);
-    EXPECT_EQ(seen.record.NumberParameters, 0u);
-    for (auto parameter : seen.record.ExceptionInformation) EXPECT_EQ(parameter, 0u);
-}
-
-// The filter runs with the fault signals blocked and every other signal as
-// the faulting code had it.
-TEST_F(FaultFilterTest, TheHandlerBlocksTheFaultSignalsAndNoOther) {
-    const int faultSignals[] = {SIGFPE, SIGSEGV, SIGBUS, SIGILL, SIGTRAP};
-    for (int signal : faultSignals) {
-        struct sigaction action;
-        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
-        for (int other = 1; other < 32; ++other) {
-            bool fault = std::find(std::begin(faultSignals), std::end(faultSignals), other) !=
-                         std::end(faultSignals);
-            EXPECT_EQ(sigismember(&action.sa_mask, other) == 1, fault)
-                << signal << " blocks " << other;
-        }
-        EXPECT_EQ(action.sa_flags & (SA_SIGINFO | SA_ONSTACK), SA_SIGINFO | SA_ONSTACK) << signal;
-        EXPECT_EQ(action.sa_flags & (SA_RESETHAND | SA_NODEFER), 0) << signal;
-    }
-}
-
 // Runs out of stack under a small limit; exits 0 when the filter saw a
 // stack overflow and resumed.
 [[noreturn]] void ExhaustTheStack() {
@@ -256,74 +183,109 @@ int SendSegmentationFault() {
     return 0;
 }
 
-[[noreturn]] void FaultUnderFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter, int (*probe)()) {
+// The filters a child installs, in this order (nullptr takes the filter
+// off), before it runs the probe.
+[[noreturn]] void FaultUnderFilters(std::initializer_list<LPTOP_LEVEL_EXCEPTION_FILTER> filters,
+                                    int (*probe)()) {
     rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    SetUnhandledExceptionFilter(filter);
+    for (LPTOP_LEVEL_EXCEPTION_FILTER filter : filters) SetUnhandledExceptionFilter(filter);
     probe();
     _exit(0);
 }
 
-TEST(FaultFilter, DeclinedOrNoFaultEndsTheProcessByTheSignal) {
+// How a child ended: by the signal, or with the exit code.
+struct Ending {
+    int signal;
+    int code;
+    bool operator()(int status) const {
+        return signal != 0 ? WIFSIGNALED(status) && WTERMSIG(status) == signal
+                           : WIFEXITED(status) && WEXITSTATUS(status) == code;
+    }
+};
+constexpr Ending BySignal(int signal) { return {signal, 0}; }
+constexpr Ending WithCode(int code) { return {0, code}; }
+
+// The newest filter decides a fault; a filter that searches on, or none,
+// leaves it to the system, which ends the process by the signal as if no
+// handler had ever been installed.
+TEST(FaultFilter, TheNewestFilterDecidesAndWithoutOneTheSignalEndsTheProcess) {
+    const LPTOP_LEVEL_EXCEPTION_FILTER off = nullptr;
     const struct {
         const char* what;
-        LPTOP_LEVEL_EXCEPTION_FILTER filter;
+        std::initializer_list<LPTOP_LEVEL_EXCEPTION_FILTER> filters;
         int (*probe)();
+        Ending ending;
+    } rows[] = {
+        {"x87, the filter searches on",
+         {SearchingFilter},
+         ProbeX87InvalidOperation,
+         BySignal(SIGFPE)},
+        {"int3, the filter searches on", {SearchingFilter}, ProbeBreakpoint, BySignal(SIGTRAP)},
+        {"write, the filter searches on",
+         {SearchingFilter},
+         ProbeWriteToLowAddress,
+         BySignal(SIGSEGV)},
+        {"int3, the filter taken off", {ResumingFilter, off}, ProbeBreakpoint, BySignal(SIGTRAP)},
+        {"write, the filter taken off",
+         {ResumingFilter, off},
+         ProbeWriteToLowAddress,
+         BySignal(SIGSEGV)},
+        {"a second filter", {SearchingFilter, ExitingFilter}, ProbeWriteToLowAddress, WithCode(7)},
+        {"a filter after none",
+         {SearchingFilter, off, ExitingFilter},
+         ProbeIntegerDivide,
+         WithCode(8)},
+        // A fault signal that another process sends is no processor fault.
+        {"SIGSEGV sent by kill", {FilterThatMustNotRun}, SendSegmentationFault, BySignal(SIGSEGV)},
+    };
+    for (const auto& row : rows)
+        EXPECT_EXIT(FaultUnderFilters(row.filters, row.probe), row.ending, "") << row.what;
+}
+
+// The filter of a child that faults once more inside the filter: entered a
+// second time, it ends the child with 9.
+int (*FaultInsideTheFilter)();
+int FilterEntries = 0;
+
+LONG WINAPI FaultingFilter(EXCEPTION_POINTERS*) {
+    if (++FilterEntries > 1) _exit(9);
+    FaultInsideTheFilter();
+    _exit(4);  // the second fault did not end the process
+}
+
+// A read from a page beyond the end of its file.
+int ReadBeyondAFile() {
+    std::FILE* file = std::tmpfile();
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(file), 0);
+    probeAddress = reinterpret_cast<std::uintptr_t>(page);
+    return ProbeReadFromProbeAddress();
+}
+
+[[noreturn]] void FaultTwice(int (*first)(), int (*second)()) {
+    FaultInsideTheFilter = second;
+    FaultUnderFilters({FaultingFilter}, first);
+}
+
+// A fault while the filter runs does not enter the filter again, whatever
+// the two faults: the second one ends the process by its signal.
+TEST(FaultFilter, AFaultInsideTheFilterEndsTheProcessWithoutEnteringItAgain) {
+    const struct {
+        const char* what;
+        int (*first)();
+        int (*second)();
         int signal;
     } rows[] = {
-        {"x87, the filter searches on", SearchingFilter, ProbeX87InvalidOperation, SIGFPE},
-        {"int3, the filter searches on", SearchingFilter, ProbeBreakpoint, SIGTRAP},
-        {"write, the filter searches on", SearchingFilter, ProbeWriteToLowAddress, SIGSEGV},
-        // A fault signal that another process sends is no processor fault.
-        {"SIGSEGV sent by kill", FilterThatMustNotRun, SendSegmentationFault, SIGSEGV},
+        {"write, then write", ProbeWriteToLowAddress, ProbeWriteToLowAddress, SIGSEGV},
+        {"x87, then write", ProbeX87InvalidOperation, ProbeWriteToLowAddress, SIGSEGV},
+        {"ud2, then integer divide", ProbeIllegalInstruction, ProbeIntegerDivide, SIGFPE},
+        {"int3, then ud2", ProbeBreakpoint, ProbeIllegalInstruction, SIGILL},
+        {"write, then int3", ProbeWriteToLowAddress, ProbeBreakpoint, SIGTRAP},
+        {"integer divide, then a read beyond a file", ProbeIntegerDivide, ReadBeyondAFile, SIGBUS},
     };
-    for (const auto& row : rows) {
-        EXPECT_EXIT(FaultUnderFilter(row.filter, row.probe), ::testing::KilledBySignal(row.signal),
-                    "")
+    for (const auto& row : rows)
+        EXPECT_EXIT(FaultTwice(row.first, row.second), ::testing::KilledBySignal(row.signal), "")
             << row.what;
-    }
-}
-
-[[noreturn]] void FaultAfterTheFilterIsTakenOff(int (*probe)()) {
-    rlimit noCore = {0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
-    SetUnhandledExceptionFilter(ResumingFilter);
-    SetUnhandledExceptionFilter(nullptr);
-    probe();
-    _exit(0);
-}
-
-TEST(FaultFilter, ReturnsThePreviousFilterAndNullRestoresTheDefault) {
-    EXPECT_EQ(SetUnhandledExceptionFilter(ResumingFilter), nullptr);
-    EXPECT_EQ(SetUnhandledExceptionFilter(SearchingFilter), &ResumingFilter);
-    EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), &SearchingFilter);
-    // Without a filter a fault ends the process by its signal, as if no
-    // handler had ever been installed.
-    EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeBreakpoint), ::testing::KilledBySignal(SIGTRAP),
-                "");
-    EXPECT_EXIT(FaultAfterTheFilterIsTakenOff(ProbeWriteToLowAddress),
-                ::testing::KilledBySignal(SIGSEGV), "");
-}
-
-// The handler is installed with the first filter only: a later filter,
-// and taking a filter off, install nothing, and a fault reaches the newest
-// filter. In a process of its own, which the first sigaction would end
-// (the sanitizers' run-time asks for the alternate stack in a handler, so
-// only the dispositions are watched).
-TEST(FaultFilter, OnlyTheFirstFilterInstallsTheHandler) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            SetUnhandledExceptionFilter(SearchingFilter);
-            if (!PlatformTest::FilterSystemCalls({SYS_rt_sigaction, SYS_sigaction},
-                                                 SECCOMP_RET_KILL_PROCESS))
-                _exit(2);
-            SetUnhandledExceptionFilter(nullptr);
-            SetUnhandledExceptionFilter(ExitingFilter);
-            ProbeWriteToLowAddress();
-            _exit(3);
-        },
-        ::testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

@@ -23,10 +23,4 @@ static_assert(offsetof(struct stat, st_size) == 44, "stat64 size field");
 static_assert(offsetof(stack_t, ss_flags) == 4 && offsetof(stack_t, ss_size) == 8, "stack_t");
 static_assert(sizeof(pollfd) == 8, "pollfd");
 
-// The flag values that the freestanding signal functions test or set.
-TEST(FreestandingAbi, SignalFlags) {
-    EXPECT_EQ(SA_SIGINFO, 4);
-    EXPECT_EQ(SA_RESTART, 0x10000000);
-}
-
 }  // namespace

@@ -1,51 +1,52 @@
-// GlobalAlloc and GlobalLock, and the failure hooks of GlobalAlloc. The
-// blocks are never freed: the tool gives none back, so the layer has no
+// GlobalAlloc and GlobalLock as the memory manager calls them: a fixed
+// block of the size asked for, or none when memory runs out. The blocks
+// are never freed: the tool gives none back, so the layer has no
 // GlobalFree.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
+#include "malloc_hook.h"
 #include "platform/kernel32.h"
-#include "test_hooks.h"
 
 namespace {
 
-// A fixed block, as the memory manager asks for: the handle is the memory.
-TEST(GlobalAlloc, GivesAFixedBlockThatLockingHandsBack) {
-    HGLOBAL first = GlobalAlloc(GMEM_FIXED, 65536);
-    HGLOBAL second = GlobalAlloc(GMEM_FIXED, 65536);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(GlobalLock(first), first);
-    unsigned char* a = static_cast<unsigned char*>(GlobalLock(first));
-    unsigned char* b = static_cast<unsigned char*>(GlobalLock(second));
-    std::memset(a, 0xAB, 65536);
-    std::memset(b, 0xCD, 65536);
-    EXPECT_EQ(a[0], 0xAB);
-    EXPECT_EQ(a[65535], 0xAB);
-}
+struct Block {
+    unsigned char* data;
+    SIZE_T size;
+};
 
-// Which of the first six requests fail.
-std::string FailurePattern() {
-    std::string pattern;
-    for (int i = 0; i < 6; ++i) {
-        SetLastError(0);
-        HGLOBAL handle = GlobalAlloc(GMEM_FIXED, 16);
-        if (!handle) {
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-        }
-        pattern += handle ? '.' : 'F';
+// The memory manager's chunks, a large block of its own, and small ones;
+// each filled, then each checked: aligned to 8 bytes as Windows gives a
+// fixed block, apart from the others and holding its own bytes.
+TEST(GlobalAlloc, FixedBlocksAreAlignedDisjointAndWritable) {
+    const SIZE_T sizes[] = {65536, 65536, 16, 300 * 1024, 24, 65536};
+    std::vector<Block> blocks;
+    for (SIZE_T size : sizes) {
+        HGLOBAL handle = GlobalAlloc(GMEM_FIXED, size);
+        ASSERT_NE(handle, nullptr) << size;
+        auto* data = static_cast<unsigned char*>(GlobalLock(handle));
+        ASSERT_NE(data, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 8, 0u) << size;
+        std::fill(data, data + size, static_cast<unsigned char>(blocks.size() + 1));
+        blocks.push_back({data, size});
     }
-    return pattern;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Block& block = blocks[i];
+        EXPECT_EQ(std::count(block.data, block.data + block.size, i + 1),
+                  static_cast<long>(block.size))
+            << "block " << i;
+    }
 }
 
-TEST(GlobalAlloc, FailsTheCountedRequestOrAllFromThereOn) {
-    PlatformFailGlobalAllocAt(3);
-    EXPECT_EQ(FailurePattern(), "..F...");
-    PlatformFailGlobalAllocFrom(4);
-    EXPECT_EQ(FailurePattern(), "...FFF");
-    PlatformFailGlobalAllocAt(0);
-    EXPECT_EQ(FailurePattern(), "......");
+// The memory manager turns a null block into its run-time error 203.
+TEST(GlobalAlloc, NoMemoryLeftIsNoBlock) {
+    PlatformTest::FailMalloc(true);
+    HGLOBAL handle = GlobalAlloc(GMEM_FIXED, 65536);
+    PlatformTest::FailMalloc(false);
+    EXPECT_EQ(handle, nullptr);
 }
 
 }  // namespace
