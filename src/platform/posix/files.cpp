@@ -44,13 +44,14 @@ DWORD OpenError(int error, const char* path) {
 
 // Moves a descriptor to a number of at least 3, so that a file handle never
 // equals a standard handle, even while 0, 1 or 2 are closed; the copy
-// stays inheritable, as the tool asks.
+// stays inheritable, as the tool asks. -1 when there is no such number:
+// F_DUPFD answers EMFILE when every one from 3 up to the limit of open
+// files is taken, and EINVAL when the limit is 3 or less; both mean that
+// no more files can be open.
 int AboveStandardDescriptors(int fd) {
     if (fd >= 3) return fd;
     int moved = fcntl(fd, F_DUPFD, 3);
-    int error = errno;
     close(fd);
-    errno = error;
     return moved;
 }
 
@@ -93,7 +94,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     std::free(path);
 
     fd = AboveStandardDescriptors(fd);
-    if (fd < 0) return Fail(WindowsErrorFromErrno(errno));
+    if (fd < 0) return Fail(ERROR_TOO_MANY_OPEN_FILES);
 
     struct stat status;
     const bool known = fstat(fd, &status) == 0;
