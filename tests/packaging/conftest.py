@@ -21,6 +21,7 @@ def pytest_addoption(parser):
     group.addoption("--build-dir", type=pathlib.Path, help="the build tree")
     group.addoption("--package-version", help="the project version")
     group.addoption("--strip", help="the strip program of the build's toolchain")
+    group.addoption("--target-os", choices=("linux", "win32"), help="the build's system")
 
 
 @pytest.fixture(scope="session")

@@ -1,11 +1,11 @@
 """The Debian packages as cpack makes them, one for i386 and one for amd64
 with the same static program: their names, their files with their modes
 and owner, their control fields, that they differ only in the
-architecture, lintian's verdict, documents written for users of the
-installed tool, the stripped tool that each holds and that tool's A4 run
-from the unpacked package. The packages are made under umask 077 (test
-packaging.package), so the modes and lintian's verdict are the packaging's
-own."""
+architecture, the date of every entry, lintian's verdict, documents
+written for users of the installed tool, the stripped tool that each holds
+and that tool's A4 run from the unpacked package. The packages are made
+under umask 077 (test packaging.package), so the modes and lintian's
+verdict are the packaging's own."""
 
 import gzip
 import re
@@ -14,6 +14,7 @@ import subprocess
 import pytest
 
 import a4_run
+from package_dates import deb_entry_dates, expected_date
 from package_names import DEB_ARCHITECTURES, deb_path
 
 FILES = [  # (mode, path)
@@ -35,9 +36,10 @@ FILES = [  # (mode, path)
 ]
 
 # Only these fields: in particular no Depends or Pre-Depends, since the
-# static tool needs nothing installed beside it.
+# static tool needs nothing installed beside it. What runs the batch file it
+# writes is suggested.
 FIELDS = {"Package", "Version", "Architecture", "Maintainer", "Installed-Size",
-          "Section", "Priority", "Description"}
+          "Section", "Priority", "Suggests", "Description"}
 
 # The only tag the package overrides, and why is in the override file.
 OVERRIDES = ["O: mkkonv: statically-linked-binary [usr/bin/mkkonv]"]
@@ -90,11 +92,18 @@ def test_control_fields(deb, options):
     assert fields["Architecture"] == deb.architecture
     assert fields["Section"] == "utils"
     assert fields["Priority"] == "optional"
+    assert fields["Suggests"] == "wine"
     assert re.fullmatch(r"[^<>]+ <[^<>@ ]+@[^<>@ ]+>", fields["Maintainer"])
     synopsis, *long_description = fields["Description"].split("\n")
     assert 0 < len(synopsis) < 80
     assert len(long_description) >= 2
     assert all(line.startswith(" ") and len(line) <= 80 for line in long_description)
+
+
+def test_every_entry_is_dated_from_the_last_commit(deb, options):
+    dates = deb_entry_dates(deb.path)
+    assert "data.tar.gz:./usr/bin/mkkonv" in dates
+    assert set(dates.values()) == {expected_date(options.source_dir)}
 
 
 def tree(root):
