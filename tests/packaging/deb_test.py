@@ -156,6 +156,20 @@ def test_documents_are_for_users_of_the_installed_tool(deb, unpack, options):
         assert f"apt-get install ./{deb_path(options, architecture).name}" in manual
 
 
+def test_readme_debian_first_steps_convert(deb, unpack, tmp_path):
+    """The README's first example, run in bash as a new user with the
+    installed tool on PATH, converts A4 in ~/.wine."""
+    root = unpack(deb.path).root
+    readme = (root / "usr/share/doc/mkkonv/README.Debian").read_text(encoding="ascii")
+    first = re.search(r"(?:^    .*\n)+", readme, re.MULTILINE).group(0)
+    home = tmp_path / "home"
+    home.mkdir()
+    result = subprocess.run(["bash", "-e", "-c", first], capture_output=True, timeout=60,
+                            env={"PATH": f"{root}/usr/bin:/usr/bin:/bin", "HOME": str(home)})
+    assert (result.stdout, result.stderr, result.returncode) == (a4_run.STDOUT, b"", 0)
+    assert (home / ".wine/drive_c/dokwan/konv.bat").read_bytes() == a4_run.BATCH_LINE
+
+
 def test_tool_is_the_build_stripped(deb, unpack, stripped):
     packaged = unpack(deb.path).binary
     assert packaged.read_bytes() == stripped("--remove-section=.comment")
