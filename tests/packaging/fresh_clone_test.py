@@ -13,6 +13,7 @@ import os
 import shutil
 import subprocess
 import threading
+import types
 
 import pytest
 
@@ -20,8 +21,9 @@ from package_dates import deb_entry_dates, expected_date, zip_entry_dates, zip_t
 
 COMMIT_DATE = 1700000000  # 2023-11-14 22:13:20 UTC, not the changelog's date
 
-# target os: (generator, package suffix, the tool in bin/)
-KINDS = {"linux": ("DEB", ".deb", "mkkonv"), "win32": ("ZIP", ".zip", "mkkonv.exe")}
+# What each build packages: the generator, the packages' suffix, the tool in bin/.
+KINDS = {"linux": types.SimpleNamespace(generator="DEB", suffix=".deb", tool="mkkonv"),
+         "win32": types.SimpleNamespace(generator="ZIP", suffix=".zip", tool="mkkonv.exe")}
 
 
 def clone(source, folder):
@@ -76,13 +78,13 @@ def dated(date, suffix):
 
 @pytest.fixture(scope="module")
 def kind(options):
-    return (options.target_os, *KINDS[options.target_os])
+    return KINDS[options.target_os]
 
 
 @pytest.fixture(scope="module")
 def clones(kind, options, tmp_path_factory):
     """The two clones, packaged: (preset tree, tree with the tests)."""
-    target, generator, *_ = kind
+    target = options.target_os
     scratch = tmp_path_factory.mktemp("clones")
     first = clone(options.source_dir, scratch / "one")
     second = clone(options.source_dir, scratch / "a-second-clone-in-a-longer-folder")
@@ -91,7 +93,7 @@ def clones(kind, options, tmp_path_factory):
     runs = [
         [(["cmake", "--workflow", "--preset", f"{target}-package"], first, "UTC0")],
         [(["cmake", "--preset", target], second, "JST-9"),
-         (["cpack", "-G", generator], tested, "JST-9")],
+         (["cpack", "-G", kind.generator], tested, "JST-9")],
     ]
     threads = [threading.Thread(target=run_steps, args=(steps, failures)) for steps in runs]
     for thread in threads:
@@ -103,37 +105,36 @@ def clones(kind, options, tmp_path_factory):
 
 
 def test_both_make_the_same_packages(clones, kind):
-    *_, suffix, _ = kind
-    preset, tested = (packages(tree, suffix) for tree in clones)
+    preset, tested = (packages(tree, kind.suffix) for tree in clones)
     assert sorted(preset) == sorted(tested) and len(preset) >= 1
     assert [name for name in preset if preset[name] != tested[name]] == []
 
 
 def test_neither_builds_a_test(clones, kind):
-    *_, tool = kind
     preset, tested = clones
     # The tree with the tests has them configured, and built none of them.
     assert (tested / "tests" / "CTestTestfile.cmake").is_file()
     assert not (preset / "tests").exists()
     for tree in clones:
-        assert built(tree) == ({"src"}, [tool])
+        assert built(tree) == ({"src"}, [kind.tool])
 
 
 def test_entries_carry_the_commit_date(clones, kind):
-    *_, suffix, _ = kind
-    for tree in clones:
-        for package in tree.glob("*" + suffix):
-            assert entry_dates(package) == dated(COMMIT_DATE, suffix), package.name
+    made = [package for tree in clones for package in tree.glob("*" + kind.suffix)]
+    assert made
+    for package in made:
+        assert entry_dates(package) == dated(COMMIT_DATE, kind.suffix), package.name
 
 
 def test_outside_a_checkout_entries_carry_the_changelog_date(clones, kind):
-    _, generator, suffix, _ = kind
     _, tested = clones
     source = tested.parent.parent
     shutil.rmtree(source / ".git")
     changelog_date = expected_date(source)
     assert changelog_date != COMMIT_DATE
-    subprocess.run(["cpack", "-G", generator], cwd=tested, check=True, capture_output=True,
-                   timeout=300)
-    for package in tested.glob("*" + suffix):
-        assert entry_dates(package) == dated(changelog_date, suffix), package.name
+    subprocess.run(["cpack", "-G", kind.generator], cwd=tested, check=True,
+                   capture_output=True, timeout=300)
+    made = list(tested.glob("*" + kind.suffix))
+    assert made
+    for package in made:
+        assert entry_dates(package) == dated(changelog_date, kind.suffix), package.name

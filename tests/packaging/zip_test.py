@@ -43,7 +43,8 @@ def test_file_name_list_and_modes(options):
 def test_every_entry_is_dated_from_the_last_commit(options):
     date = expected_date(options.source_dir)
     assert zip_entry_dates(zip_path(options)) == {
-        f"{folder(options)}/{name}": (date, zip_time(date)) for name in ("README.txt", "mkkonv.exe")}
+        f"{folder(options)}/{name}": (date, zip_time(date))
+        for name in ("README.txt", "mkkonv.exe")}
 
 
 def test_readme_lines_end_in_cr_lf(unpacked, options):
