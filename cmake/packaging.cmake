@@ -73,8 +73,9 @@ else()
   # README.Debian and the lintian override, which are the Debian package's
   # own and install only as part of a component, that is into a package.
   set(MKKONV_DEB_ARCHITECTURES i386 amd64)
+  list(GET MKKONV_DEB_ARCHITECTURES 0 plain_architecture)
   foreach(architecture IN LISTS MKKONV_DEB_ARCHITECTURES)
-    if(architecture STREQUAL "i386")
+    if(architecture STREQUAL plain_architecture)
       set(plain_install "")
     else()
       set(plain_install EXCLUDE_FROM_ALL)

@@ -29,7 +29,7 @@ import pytest
 import a4_run
 from package_names import zip_path
 
-PROMPT = re.compile(r"    (?P<folder>[A-Z]:\\[^>]*)> (?P<command>.*)")
+PROMPT = re.compile(r"[A-Z]:\\[^>]*> (?P<command>.*)")
 SHOWN_PROMPT = r"[A-Za-z]:\\[^>\r\n]*>"
 MARK = "@@mkkonv-readme-step@@"
 INTERPRETER = r"c:\program files\gs\gs8.00\bin\gswin32.exe"
@@ -53,11 +53,13 @@ def steps(text):
     starts with a cmd.exe prompt, in the README's order."""
     found = []
     for block in examples(text):
+        if not PROMPT.fullmatch(block[0]):
+            continue
         for line in block:
-            shown = PROMPT.fullmatch("    " + line)
+            shown = PROMPT.fullmatch(line)
             if shown:
                 found.append((shown["command"], []))
-            elif found and PROMPT.fullmatch("    " + block[0]):
+            else:
                 found[-1][1].append(line)
     return found
 
