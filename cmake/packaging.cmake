@@ -8,7 +8,19 @@
 # as its own architecture, without a foreign one added to dpkg.
 # Windows: a ZIP with mkkonv.exe and README.txt, a text for Windows users
 # with CR LF line ends, which Notepad shows as it is.
+#
+# cpack builds what the packages hold and nothing else: the install does not
+# depend on `all`, which holds every test, and cpack's first step builds the
+# tool and its documents (cmake/package_build.cmake). Every entry of a
+# package is dated from the last commit (cmake/package_date.cmake), so that
+# two package builds of one commit give the same bytes.
 include_guard(GLOBAL)
+
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package_build.cmake
+                          ${CMAKE_SOURCE_DIR}/cmake/package_date.cmake)
+set(CPACK_MKKONV_BINARY_DIR ${CMAKE_BINARY_DIR})
+set(CPACK_MKKONV_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 
 set(MKKONV_DOC_FILES ${CMAKE_SOURCE_DIR}/cmake/doc_files.cmake)
 set(MKKONV_MANUAL ${CMAKE_SOURCE_DIR}/docs/mkkonv.1)
@@ -24,9 +36,18 @@ if(WIN32)
   add_custom_target(mkkonv_docs ALL DEPENDS ${readme_text})
 
   # strip writes the time of day into the PE header unless it is given a
-  # time; the link writes none, and neither must the strip.
-  install(CODE "set(ENV{SOURCE_DATE_EPOCH} 0)")
+  # time; the link writes none, and neither must the strip. The package's
+  # date comes back for the entries of the ZIP.
+  install(CODE "
+    set(mkkonv_package_date \"\$ENV{SOURCE_DATE_EPOCH}\")
+    set(ENV{SOURCE_DATE_EPOCH} 0)")
   install(TARGETS mkkonv RUNTIME DESTINATION .)
+  install(CODE "
+    if(mkkonv_package_date STREQUAL \"\")
+      unset(ENV{SOURCE_DATE_EPOCH})
+    else()
+      set(ENV{SOURCE_DATE_EPOCH} \${mkkonv_package_date})
+    endif()")
   install(FILES ${readme_text} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
@@ -47,23 +68,30 @@ else()
 
   # One component a package, each holding every file; they differ only in
   # the architecture CPack writes into the control file. A plain
-  # `cmake --install` installs both components over one another, which
-  # leaves one copy of each file. README.Debian and the lintian override are
-  # the Debian package's own and install only as part of a component, that
-  # is into a package.
+  # `cmake --install` installs the first component alone, so that it puts
+  # and lists each file once: the others are left out of it like
+  # README.Debian and the lintian override, which are the Debian package's
+  # own and install only as part of a component, that is into a package.
   set(MKKONV_DEB_ARCHITECTURES i386 amd64)
+  list(GET MKKONV_DEB_ARCHITECTURES 0 plain_architecture)
   foreach(architecture IN LISTS MKKONV_DEB_ARCHITECTURES)
-    install(TARGETS mkkonv RUNTIME DESTINATION bin COMPONENT ${architecture})
+    if(architecture STREQUAL plain_architecture)
+      set(plain_install "")
+    else()
+      set(plain_install EXCLUDE_FROM_ALL)
+    endif()
+    install(TARGETS mkkonv RUNTIME DESTINATION bin COMPONENT ${architecture} ${plain_install})
     # strip keeps the compiler's version notes, which no one reads.
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
           \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/mkkonv\"
           COMMAND_ERROR_IS_FATAL ANY)
-      endif()" COMPONENT ${architecture})
-    install(FILES ${manual_gz} DESTINATION share/man/man1 COMPONENT ${architecture})
+      endif()" COMPONENT ${architecture} ${plain_install})
+    install(FILES ${manual_gz} DESTINATION share/man/man1
+      COMPONENT ${architecture} ${plain_install})
     install(FILES docs/copyright ${changelog_gz} DESTINATION share/doc/mkkonv
-      COMPONENT ${architecture})
+      COMPONENT ${architecture} ${plain_install})
     install(FILES docs/README.Debian DESTINATION share/doc/mkkonv
       COMPONENT ${architecture} EXCLUDE_FROM_ALL)
     install(FILES docs/lintian-overrides DESTINATION share/lintian/overrides
@@ -97,11 +125,13 @@ set(CPACK_SOURCE_GENERATOR "")
 # The description holds backslashes and a dollar sign.
 set(CPACK_VERBATIM_VARIABLES ON)
 
-# The package is statically linked: no dependencies at all.
+# The package is statically linked: no dependencies at all. What runs the
+# batch file it writes is Wine's command interpreter.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS wine)
 # A component's package takes neither the package's name nor its
 # description unless told.
 foreach(architecture IN LISTS MKKONV_DEB_ARCHITECTURES)

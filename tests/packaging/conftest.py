@@ -21,6 +21,9 @@ def pytest_addoption(parser):
     group.addoption("--build-dir", type=pathlib.Path, help="the build tree")
     group.addoption("--package-version", help="the project version")
     group.addoption("--strip", help="the strip program of the build's toolchain")
+    group.addoption("--target-os", choices=("linux", "win32"), help="the build's system")
+    group.addoption("--standin", type=pathlib.Path,
+                    help="gswin32.exe, the recording stand-in interpreter (win32)")
 
 
 @pytest.fixture(scope="session")

@@ -1,11 +1,11 @@
 """The Debian packages as cpack makes them, one for i386 and one for amd64
 with the same static program: their names, their files with their modes
 and owner, their control fields, that they differ only in the
-architecture, lintian's verdict, documents written for users of the
-installed tool, the stripped tool that each holds and that tool's A4 run
-from the unpacked package. The packages are made under umask 077 (test
-packaging.package), so the modes and lintian's verdict are the packaging's
-own."""
+architecture, the date of every entry, lintian's verdict, documents
+written for users of the installed tool, the stripped tool that each holds
+and that tool's A4 run from the unpacked package. The packages are made
+under umask 077 (test packaging.package), so the modes and lintian's
+verdict are the packaging's own."""
 
 import gzip
 import re
@@ -14,6 +14,7 @@ import subprocess
 import pytest
 
 import a4_run
+from package_dates import deb_entry_dates, expected_date
 from package_names import DEB_ARCHITECTURES, deb_path
 
 FILES = [  # (mode, path)
@@ -35,9 +36,10 @@ FILES = [  # (mode, path)
 ]
 
 # Only these fields: in particular no Depends or Pre-Depends, since the
-# static tool needs nothing installed beside it.
+# static tool needs nothing installed beside it. What runs the batch file it
+# writes is suggested.
 FIELDS = {"Package", "Version", "Architecture", "Maintainer", "Installed-Size",
-          "Section", "Priority", "Description"}
+          "Section", "Priority", "Suggests", "Description"}
 
 # The only tag the package overrides, and why is in the override file.
 OVERRIDES = ["O: mkkonv: statically-linked-binary [usr/bin/mkkonv]"]
@@ -90,11 +92,18 @@ def test_control_fields(deb, options):
     assert fields["Architecture"] == deb.architecture
     assert fields["Section"] == "utils"
     assert fields["Priority"] == "optional"
+    assert fields["Suggests"] == "wine"
     assert re.fullmatch(r"[^<>]+ <[^<>@ ]+@[^<>@ ]+>", fields["Maintainer"])
     synopsis, *long_description = fields["Description"].split("\n")
     assert 0 < len(synopsis) < 80
     assert len(long_description) >= 2
     assert all(line.startswith(" ") and len(line) <= 80 for line in long_description)
+
+
+def test_every_entry_is_dated_from_the_last_commit(deb, options):
+    dates = deb_entry_dates(deb.path)
+    assert "data.tar.gz:./usr/bin/mkkonv" in dates
+    assert set(dates.values()) == {expected_date(options.source_dir)}
 
 
 def tree(root):
@@ -145,6 +154,20 @@ def test_documents_are_for_users_of_the_installed_tool(deb, unpack, options):
                              .read_bytes()).decode("ascii").replace("\\-", "-")
     for architecture in DEB_ARCHITECTURES:
         assert f"apt-get install ./{deb_path(options, architecture).name}" in manual
+
+
+def test_readme_debian_first_steps_convert(deb, unpack, tmp_path):
+    """The README's first example, run in bash as a new user with the
+    installed tool on PATH, converts A4 in ~/.wine."""
+    root = unpack(deb.path).root
+    readme = (root / "usr/share/doc/mkkonv/README.Debian").read_text(encoding="ascii")
+    first = re.search(r"(?:^    .*\n)+", readme, re.MULTILINE).group(0)
+    home = tmp_path / "home"
+    home.mkdir()
+    result = subprocess.run(["bash", "-e", "-c", first], capture_output=True, timeout=60,
+                            env={"PATH": f"{root}/usr/bin:/usr/bin:/bin", "HOME": str(home)})
+    assert (result.stdout, result.stderr, result.returncode) == (a4_run.STDOUT, b"", 0)
+    assert (home / ".wine/drive_c/dokwan/konv.bat").read_bytes() == a4_run.BATCH_LINE
 
 
 def test_tool_is_the_build_stripped(deb, unpack, stripped):

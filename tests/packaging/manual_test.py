@@ -184,3 +184,26 @@ def test_no_line_breaks_at_a_hyphen(options):
         broken += [(width, line.strip()) for line in shown.stdout.splitlines()
                    if line.rstrip().endswith(("\u2010", "-"))]
     assert broken == []
+
+
+def test_byte_example_runs_as_the_c_locale_shows_it(options, drive_c):
+    """The paragraph on characters of several bytes writes its argument as
+    bash writes bytes, which the C locale shows as they stand (a euro sign
+    would show as EUR there); run as shown, the tool gives the message that
+    the paragraph names, each \\xHH in it one byte."""
+    environment = dict(os.environ, LC_ALL="C", MANROFFSEQ="", MANWIDTH="80")
+    shown = subprocess.run(["man", "-l", str(manual_path(options))], capture_output=True,
+                           text=True, env=environment, timeout=60).stdout
+    paragraphs = [" ".join(paragraph.split()) for paragraph in shown.split("\n\n")]
+    found = [paragraph for paragraph in paragraphs if "UTF-8 counts as several" in paragraph]
+    assert len(found) == 1
+    argument = re.search(r"\$'[^']*'", found[0])
+    message = re.search(r'"[^"]*" is an invalid integer', found[0])
+    assert argument and message, found[0]
+    expected = re.sub(r"\\x([0-9A-F]{2})", lambda byte: chr(int(byte.group(1), 16)),
+                      message.group(0)).encode("latin-1")
+    result = subprocess.run(["bash", "-c", f'exec "$0" {argument.group(0)} 297.0000',
+                             str(options.binary)], capture_output=True, timeout=60,
+                            env={"PATH": "/usr/bin:/bin", "WINEPREFIX": str(drive_c)})
+    # The report: the line with the address, then the message.
+    assert (result.returncode, result.stdout.split(b"\r\n")[1]) == (217, expected)

@@ -1,7 +1,7 @@
 """The Windows ZIP as cpack makes it: the tool and README.txt and nothing
-else; README.txt is plain text with CR LF line ends, written for Windows
-users; the packaged tool is the build's, stripped, and converts A4 under
-Wine."""
+else, dated from the last commit; README.txt is plain text with CR LF line
+ends, written for Windows users; the packaged tool is the build's,
+stripped, and converts A4 under Wine."""
 
 import os
 import pathlib
@@ -12,6 +12,7 @@ import zipfile
 import pytest
 
 import a4_run
+from package_dates import expected_date, zip_entry_dates, zip_time
 from package_names import zip_path
 
 
@@ -37,6 +38,13 @@ def test_file_name_list_and_modes(options):
         modes = {info.filename: info.external_attr >> 16 for info in archive.infolist()}
     assert modes == {f"{folder(options)}/README.txt": 0o100644,
                      f"{folder(options)}/mkkonv.exe": 0o100755}
+
+
+def test_every_entry_is_dated_from_the_last_commit(options):
+    date = expected_date(options.source_dir)
+    assert zip_entry_dates(zip_path(options)) == {
+        f"{folder(options)}/{name}": (date, zip_time(date))
+        for name in ("README.txt", "mkkonv.exe")}
 
 
 def test_readme_lines_end_in_cr_lf(unpacked, options):
