@@ -53,6 +53,7 @@ FIFO = _Marker("FIFO")
 DEVICE = _Marker("DEVICE")
 # Expectations only.
 UNCHANGED = _Marker("UNCHANGED")      # the file given in `before`, untouched
+UNREACHABLE = _Marker("UNREACHABLE")  # konv.bat's stat fails, but not as missing (a loop of links)
 ANY = _Marker("ANY")                  # not compared
 
 ADDRESS = b"0x%08X"  # placeholder in an expected output for a report address
@@ -348,6 +349,8 @@ def _konv_state(path):
         st = os.stat(path)
     except FileNotFoundError:
         return (ABSENT, None)
+    except OSError as error:
+        return (UNREACHABLE, error.errno)
     if os.path.isdir(path):
         return (KONV_FOLDER, (st.st_ino, st.st_mtime_ns))
     if stat.S_ISFIFO(st.st_mode):

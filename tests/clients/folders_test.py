@@ -7,7 +7,8 @@ nobody reads fails the open at once with the Windows code of a pipe without
 a process on the other end (233, no message of its own), instead of waiting
 for a reader; one with a reader gets the batch line. The folder and the
 file may stand there in other cases than the tool writes them: both builds
-find them as Wine does.
+find them as Wine does (tests/clients/two_builds_test.py holds the two
+builds against each other on one prefix).
 """
 
 import contextlib
@@ -19,6 +20,7 @@ import pytest
 
 from expected import (BATCH_FAILURE_FRAMES, BATCH_OPEN_FAILURE_AT, SUFFIX, at, batch_line_mm,
                       conversion_output, conversion_output_mm, report)
+from listing_order import make_beside, remove
 from tool import ABSENT, FIFO, KONV_FOLDER, NO_DOKWAN, Case, assert_case, cases
 
 ARGS = [b"-1" + SUFFIX, b"12" + SUFFIX]
@@ -97,9 +99,10 @@ def test_fifo(runner, case):
 
 
 # c:\dokwan and konv.bat on disk in other cases than the tool writes them.
-# Both builds find a name as Wine does: the exact entry, or else the first
-# entry of its folder, in the folder's own order, that equals it ignoring
-# case; a new file gets the name as the tool writes it.
+# Both builds find a name as Wine does: the name as written when it can be
+# opened so, or else the first entry of its folder, in the folder's own
+# order, that equals it ignoring case, the name as written included; a new
+# file gets the name as the tool writes it.
 OLD = b"old content\r\n"
 A4_LINE = batch_line_mm(210, 297)
 
@@ -172,3 +175,53 @@ def test_names_in_other_cases(runner, folders, files, written):
         expected.append((written, A4_LINE))
     assert sorted(entries[found]) == sorted(expected)
     assert all(entries[folder] == [] for folder in folders if folder != found)
+
+
+# The name as written that cannot be opened (a link into a missing folder,
+# a loop of links) is one of the entries that match it: another case of it
+# listed before it is taken, and the link is left alone.
+UNOPENABLE_TABLE = [
+    ("konv.bat a link into a missing folder, another case listed before it", "konv.bat",
+     "missing/target"),
+    ("konv.bat a loop of links, another case listed before it", "konv.bat", None),
+    ("dokwan a link into a missing folder, another case listed before it", "dokwan",
+     "missing/target"),
+]
+
+
+@pytest.mark.parametrize("exact, leads_to", [row[1:] for row in UNOPENABLE_TABLE],
+                         ids=[row[0] for row in UNOPENABLE_TABLE])
+def test_a_name_that_cannot_be_opened_as_written(runner, exact, leads_to):
+    seen = {}
+
+    @contextlib.contextmanager
+    def around(drive_c, scratch):
+        dokwan = os.path.join(drive_c, "dokwan")
+        if exact == "dokwan":
+            where, make_other = drive_c, os.mkdir
+        else:
+            os.mkdir(dokwan)
+            where = dokwan
+
+            def make_other(path):
+                with open(path, "wb") as f:
+                    f.write(OLD)
+        to = os.path.join(scratch, leads_to) if leads_to else exact  # else a loop
+        other, _ = make_beside(where, exact, lambda path: os.symlink(to, path), make_other, True)
+        written = os.path.join(where, other, "konv.bat") if exact == "dokwan" else \
+            os.path.join(where, other)
+        try:
+            yield
+            if os.path.exists(written):
+                with open(written, "rb") as f:
+                    seen["written"] = f.read()
+            seen["link kept"] = os.readlink(os.path.join(where, exact)) == to
+            seen["target made"] = os.path.lexists(os.path.join(scratch, "missing"))
+        finally:
+            for name in (exact, other):
+                remove(os.path.join(where, name))
+            os.makedirs(dokwan, exist_ok=True)
+
+    result = runner.run(args=A4, before=NO_DOKWAN, around=around)
+    assert (result.stdout, result.status) == (A4_LINES, 0)
+    assert seen == {"written": A4_LINE, "link kept": True, "target made": False}

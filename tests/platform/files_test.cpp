@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <map>
+#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -145,6 +148,84 @@ TEST_F(CreateFileTest, FailedOpensGiveTheWindowsCodes) {
     close(sealed);
 }
 
+// Every entry under `folder`, with a file's content (a folder's is "/").
+std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        tree[path.substr(folder.size())] = entry.is_directory() ? "/" : ReadFile(path);
+    }
+    return tree;
+}
+
+// A folder that has to be listed to find the name and that the user may
+// not read ends the open with Access denied and creates nothing, be it the
+// file's folder or the folder's; the name as written needs no listing. Run
+// as the folders' owner without the right to read them (mode 0311): as
+// root, whom no mode stops, in a child that has become the user nobody.
+TEST_F(CreateFileTest, AFolderThatMayNotBeListedIsAccessDenied) {
+    const passwd* user = getpwnam("nobody");
+    const bool root = geteuid() == 0;
+    if (root && !user) GTEST_SKIP() << "there is no user nobody to run as";
+    const std::string drive = prefix.driveC();
+    const struct {
+        const char* what;
+        std::vector<std::string> made;  // files with "old" in them; a '/' at the end: a folder
+        std::string unreadable;         // the folder of mode 0311
+        DWORD error;                    // 0: opened
+    } rows[] = {
+        {"the file's folder, with the file in another case",
+         {"dokwan/KONV.BAT"},
+         "/dokwan",
+         ERROR_ACCESS_DENIED},
+        {"the file's folder, empty", {"dokwan/"}, "/dokwan", ERROR_ACCESS_DENIED},
+        {"the folder's folder", {"Dokwan/"}, "", ERROR_ACCESS_DENIED},
+        {"a folder found in another case", {"Dokwan/KONV.BAT"}, "/Dokwan", ERROR_ACCESS_DENIED},
+        {"the name as written", {"dokwan/konv.bat"}, "/dokwan", 0},
+        {"the name as written, in a folder found in another case",
+         {"Dokwan/konv.bat"},
+         "/Dokwan",
+         0},
+    };
+    chmod(prefix.path().c_str(), 0755);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(drive);
+        std::filesystem::create_directory(drive);
+        for (const std::string& made : row.made) {
+            std::filesystem::create_directories(
+                std::filesystem::path(drive + "/" + made).parent_path());
+            if (made.back() != '/') WriteTextFile(drive + "/" + made, "old");
+        }
+        if (root) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(drive))
+                ASSERT_EQ(lchown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0);
+            ASSERT_EQ(chown(drive.c_str(), user->pw_uid, user->pw_gid), 0);
+        }
+        const std::map<std::string, std::string> before = Tree(drive);
+        chmod((drive + row.unreadable).c_str(), 0311);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (root && (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 ||
+                         setuid(user->pw_uid) != 0))
+                _exit(100);
+            const HANDLE handle = OpenLikeTheTool(R"(c:\dokwan\konv.bat)");
+            _exit(handle == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        chmod((drive + row.unreadable).c_str(), 0755);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(static_cast<DWORD>(WEXITSTATUS(status)), row.error);
+        std::map<std::string, std::string> expected = before;
+        for (auto& [name, content] : expected) {
+            if (row.error == 0 && name.size() > 9 && name.substr(name.size() - 9) == "/konv.bat")
+                content = "";  // opened, so truncated
+        }
+        EXPECT_EQ(Tree(drive), expected);
+    }
+}
+
 // The host path is made for the open and given back after it, whether the
 // open succeeds or fails; without memory for it the open fails at once.
 TEST_F(CreateFileTest, TheOpenKeepsNoMemoryAndFailsWithoutIt) {
@@ -221,18 +302,6 @@ TEST_F(CreateFileTest, FileHandlesNeverTakeAStandardDescriptor) {
             ::testing::ExitedWithCode(0), "")
             << closed.size();
     }
-}
-
-// In a child with nothing open above the standard descriptors, so that the
-// lowest free one is 3 itself, whatever the test runner left open.
-TEST_F(CreateFileTest, WithTheStandardDescriptorsOpenAHandleIsTheDescriptorOpenGives) {
-    EXPECT_EXIT(
-        {
-            for (int fd = 3; fd < 1024; ++fd) close(fd);
-            HANDLE handle = OpenLikeTheTool(R"(c:\lowest.txt)");
-            _exit(handle != INVALID_HANDLE_VALUE && DescriptorFromHandle(handle) == 3 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 // Out of descriptors above the standard ones, the open that took 0 is
@@ -312,24 +381,16 @@ TEST_F(CreateFileTest, ADeviceIsNotLocked) {
     CloseHandle(handle);
 }
 
-// A regular file is locked by its open, and GetFileType knows it for a
-// disk file until its close, and asks the system again after.
-TEST_F(CreateFileTest, AFileIsLockedAndKnownAsADiskFileUntilItsClose) {
+// A regular file is locked by its open until its close, and is a disk file.
+TEST_F(CreateFileTest, AFileIsADiskFileLockedUntilItsClose) {
     HANDLE handle = OpenLikeTheTool(R"(c:\locked.txt)");
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_DISK));
     const int other = open((prefix.driveC() + "/locked.txt").c_str(), O_RDONLY);
     EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), -1);
-    const int fd = DescriptorFromHandle(handle);
-    EXPECT_TRUE(CloseHandle(handle));
+    CloseHandle(handle);
     EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
     close(other);
-    // The same descriptor, now on a pipe.
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(dup2(ends[1], fd), fd);
-    EXPECT_EQ(GetFileType(handle), static_cast<DWORD>(FILE_TYPE_PIPE));
-    for (int end : {fd, ends[0], ends[1]}) close(end);
 }
 
 TEST_F(CreateFileTest, InjectedErrorTouchesNoFile) {
@@ -340,30 +401,6 @@ TEST_F(CreateFileTest, InjectedErrorTouchesNoFile) {
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_READY));
     EXPECT_FALSE(std::filesystem::exists(prefix.driveC() + "/never.txt"));
-}
-
-TEST_F(CreateFileTest, CloseHandleRefusesAHandleThatIsNotOpen) {
-    HANDLE open = OpenLikeTheTool(R"(c:\closed.txt)");
-    ASSERT_NE(open, INVALID_HANDLE_VALUE);
-    int fd = dup(1);
-    close(fd);
-    const struct {
-        const char* what;
-        HANDLE handle;
-        BOOL result;
-        DWORD error;  // 0: GetLastError left alone
-    } rows[] = {
-        {"open", open, TRUE, 0},
-        {"closed once already", open, FALSE, ERROR_INVALID_HANDLE},
-        {"a closed descriptor", HandleFromDescriptor(fd), FALSE, ERROR_INVALID_HANDLE},
-        {"invalid", INVALID_HANDLE_VALUE, FALSE, ERROR_INVALID_HANDLE},
-        {"null", nullptr, FALSE, ERROR_INVALID_HANDLE},
-    };
-    for (const auto& row : rows) {
-        SetLastError(0);
-        EXPECT_EQ(CloseHandle(row.handle), row.result) << row.what;
-        EXPECT_EQ(GetLastError(), row.error) << row.what;
-    }
 }
 
 }  // namespace

@@ -77,13 +77,18 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     // the truncation: neither call waits (the open is non-blocking, and a
     // truncation to nothing of a local file is done at once), and a signal
     // interrupts a call only when its handler returns, which the tool's
-    // never do. The first open creates nothing: only once the name is
-    // missing as written is it looked for in other cases, and a new file
-    // created when none matches.
+    // never do. The first open creates nothing: only once the name cannot
+    // be opened as written (missing, a link to nothing, a loop of links) is
+    // it looked for in other cases, and a new file created when none
+    // matches. A folder that had to be listed and could not be ends the
+    // open: Access denied for one that may not be read.
     const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK;
     int fd = open(path, flags);
-    if (fd < 0 && errno == ENOENT) {
-        FindNamesAsWine(path, names);
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP)) {
+        if (const int error = FindNamesAsWine(path, names)) {
+            std::free(path);
+            return Fail(WindowsErrorFromErrno(error));
+        }
         fd = open(path, flags | O_CREAT, 0666);
     }
     if (fd < 0) {

@@ -1,17 +1,25 @@
-// Wine opens a name of a drive path whatever its case: the exact entry if
-// there is one, otherwise the first entry of the folder, in the order the
-// folder lists them, that equals the name ignoring case. So does this
-// layer, with ASCII case, which is all the tool's names need. When several
-// entries match and none exactly, the first one listed wins, as under Wine
-// (seen by running the Windows build under Wine on folders holding
-// KONV.BAT, Konv.Bat, kONV.bat and konv.BAT in different orders): both
-// read the same folder, so both builds open the same file.
+// Wine opens a name of a drive path whatever its case. It takes each name
+// as written when it can be opened so: it exists, and a link in its place
+// leads somewhere. Otherwise it lists the name's folder and takes the first
+// entry, in the order the folder lists them, that equals the name ignoring
+// case, even when that entry is the name as written (a link to nothing,
+// which the open then creates, or a loop); and a folder that it cannot
+// list ends the open. So does this layer, with ASCII case, which is all
+// the tool's names need: both builds read the same folders, so on one
+// prefix both open the same file (tests/clients/two_builds_test.py runs
+// them side by side).
+//
+// Wine tries the names from the top; this layer starts from the bottom,
+// from the caller's failed open of the whole path, and goes up only while
+// a folder cannot be opened as written. So the usual run, into an existing
+// konv.bat, reads no folder, and one that creates konv.bat reads one.
 #include "name_lookup.h"
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,59 +33,72 @@ bool SameIgnoringCase(const char* a, const char* b, std::size_t length) {
     return true;
 }
 
-// Gives name (of `length` bytes, not ended by a zero) the bytes of the entry
-// of `folder` that Wine opens for it. An entry that matches is as long as
-// the name, so the path keeps its length.
-void MatchEntry(int folder, char* name, std::size_t length) {
+// Gives the name (`length` bytes, not ended by a zero) the bytes of the
+// first entry of `folder` that equals it ignoring case, and reads no
+// further. An entry that matches is as long as the name, so the path keeps
+// its length. Returns 0, or the errno of a failed read.
+int TakeFirstMatch(int folder, char* name, std::size_t length) {
     alignas(dirent64) char entries[2048];
-    char found[sizeof(dirent64::d_name)];  // only an entry as long as the name is copied
-    bool matched = false;
     long got;
     while ((got = getdents64(folder, entries, sizeof entries)) > 0) {
         for (long at = 0; at < got; at += reinterpret_cast<dirent64*>(entries + at)->d_reclen) {
             const char* entry = reinterpret_cast<dirent64*>(entries + at)->d_name;
-            if (std::strlen(entry) != length) continue;
-            // The exact name exists after all: in a folder found just now,
-            // or as a link to nothing, which the open then creates.
-            if (std::memcmp(entry, name, length) == 0) return;
-            if (!matched && SameIgnoringCase(entry, name, length)) {
-                std::memcpy(found, entry, length);
-                matched = true;
+            if (std::strlen(entry) == length && SameIgnoringCase(entry, name, length)) {
+                std::memcpy(name, entry, length);
+                return 0;
             }
         }
     }
-    if (matched) std::memcpy(name, found, length);
+    return got < 0 ? errno : 0;
 }
 
-int OpenFolder(char* path, std::size_t names, std::size_t end);
-
-// Finds the last name of path[0, end) in its folder, itself found first.
-void FindLastName(char* path, std::size_t names, std::size_t end) {
-    std::size_t name = end;
-    while (path[name - 1] != '/') --name;  // path[names] is a '/'
-    const int folder = OpenFolder(path, names, name - 1);
-    if (folder < 0) return;
-    MatchEntry(folder, path + name, end - name);
-    close(folder);
-}
-
-// Opens the folder path[0, end) to read its entries; when it is missing as
-// written and lies below the drive's folder, after finding its name.
-int OpenFolder(char* path, std::size_t names, std::size_t end) {
+// Whether path[0, end) can be opened as written, which Wine asks by stat.
+bool OpensAsWritten(char* path, std::size_t end) {
     const char kept = path[end];
     path[end] = '\0';
-    int folder = open(path, O_RDONLY | O_DIRECTORY);
-    if (folder < 0 && errno == ENOENT && end > names) {
-        FindLastName(path, names, end);
-        folder = open(path, O_RDONLY | O_DIRECTORY);
-    }
+    struct stat status;
+    const bool found = stat(path, &status) == 0;
     path[end] = kept;
+    return found;
+}
+
+// Opens the folder path[0, end) to list it; -1 with errno when it cannot.
+int OpenToList(char* path, std::size_t end) {
+    const char kept = path[end];
+    path[end] = '\0';
+    const int folder = open(path, O_RDONLY | O_DIRECTORY);
+    const int error = errno;
+    path[end] = kept;
+    errno = error;
     return folder;
+}
+
+// Finds the last name of path[0, end), which cannot be opened as written,
+// in its folder: in the folder as written when that opens, else in the
+// folder found the same way, after its own name. Returns 0, or the errno
+// for which a folder could not be listed.
+int FindName(char* path, std::size_t names, std::size_t end) {
+    std::size_t name = end;
+    while (path[name - 1] != '/') --name;  // path[names] is a '/'
+    const std::size_t folderEnd = name - 1;
+    int folder = OpenToList(path, folderEnd);
+    // The drive's folder is a host path, never looked for in other cases.
+    if (folder < 0 && (errno == ENOENT || errno == ELOOP) && folderEnd > names) {
+        if (const int error = FindName(path, names, folderEnd)) return error;
+        // In a folder found in another case, the name as written has not
+        // been tried yet, and wins wherever the folder lists it.
+        if (OpensAsWritten(path, end)) return 0;
+        folder = OpenToList(path, folderEnd);
+    }
+    if (folder < 0) return errno;
+    const int error = TakeFirstMatch(folder, path + name, end - name);
+    close(folder);
+    return error;
 }
 
 }  // namespace
 
-void FindNamesAsWine(char* path, std::size_t names) {
+int FindNamesAsWine(char* path, std::size_t names) {
     const std::size_t end = std::strlen(path);
-    if (end > names) FindLastName(path, names, end);
+    return end > names ? FindName(path, names, end) : 0;
 }
