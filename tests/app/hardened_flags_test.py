@@ -4,9 +4,9 @@ protector, fortified headers), a second build tree compiles everything with
 them and makes the very same tool, test variant and fault driver as the
 build without them, so that the black-box suites, which run only those
 three, give the plain build's verdicts there too. A recipe that lets such a
-flag through shows here: the fortified headers change the programs, and
-the stack protector's calls of __stack_chk_fail do not link without the C
-library.
+flag through shows here: without the C library, the fortified calls
+(__memcpy_chk and the like) and the stack protector's __stack_chk_fail do
+not link, and whatever else a flag changes makes the programs differ.
 
 The second tree builds those three programs and nothing else: what it
 would add (the unit tests) never ships. It builds on two jobs, which its
