@@ -58,13 +58,23 @@ void ApplyCreateFileHook(const char* value) {
     if (ParseNumber(value, value + std::strlen(value), &code)) PlatformFailCreateFile(code);
 }
 
+// Whether [value, end) is the word, compared here by hand: a C library
+// function that the tool itself does not link (memcmp) would come into the
+// variant ahead of the tool's code and move every address of it.
+bool IsWord(const char* value, const char* end, const char* word) {
+    for (; value != end; ++value, ++word) {
+        if (*word == '\0' || *value != *word) return false;
+    }
+    return *word == '\0';
+}
+
 // "code", "short", each optionally followed by "@n".
 void ApplyWriteFileHook(const char* value) {
     const char* at = Find(value, '@');
     const char* end = at ? at : value + std::strlen(value);
     unsigned long call = 0;
     if (at && (!ParseNumber(at + 1, at + 1 + std::strlen(at + 1), &call) || call == 0)) return;
-    if (end - value == 5 && std::memcmp(value, "short", 5) == 0) {
+    if (IsWord(value, end, "short")) {
         PlatformShortenFileWrites(static_cast<long>(call));
         return;
     }
