@@ -65,6 +65,18 @@ int stat64(const char* path, void* status) {
     return (int)SystemCallResult(SystemCall2(SysStat64, (long)path, (long)status));
 }
 
+/* The kernel names a working directory outside the process's root
+   "(unreachable)/...", which is no path: that fails as a folder that is
+   gone does, with ENOENT. */
+char* getcwd(char* buffer, unsigned long size) {
+    if (SystemCallResult(SystemCall2(SysGetCwd, (long)buffer, (long)size)) < 0) return 0;
+    if (buffer[0] != '/') {
+        SystemCallResult(-2); /* ENOENT */
+        return 0;
+    }
+    return buffer;
+}
+
 long readlink(const char* path, char* buffer, unsigned long size) {
     return SystemCallResult(SystemCall3(SysReadLink, (long)path, (long)buffer, (long)size));
 }
