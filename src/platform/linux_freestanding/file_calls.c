@@ -65,16 +65,12 @@ int stat64(const char* path, void* status) {
     return (int)SystemCallResult(SystemCall2(SysStat64, (long)path, (long)status));
 }
 
-/* The kernel names a working directory outside the process's root
-   "(unreachable)/...", which is no path: that fails as a folder that is
-   gone does, with ENOENT. */
+/* A working directory outside the process's root the kernel names
+   "(unreachable)/...", which is no path: the C library's getcwd fails
+   then, and so does this one. */
 char* getcwd(char* buffer, unsigned long size) {
     if (SystemCallResult(SystemCall2(SysGetCwd, (long)buffer, (long)size)) < 0) return 0;
-    if (buffer[0] != '/') {
-        SystemCallResult(-2); /* ENOENT */
-        return 0;
-    }
-    return buffer;
+    return buffer[0] == '/' ? buffer : 0;
 }
 
 long readlink(const char* path, char* buffer, unsigned long size) {
