@@ -51,11 +51,8 @@ Answer RunProbe(const std::string& folder, const std::string& started, StartBy b
         char* argv[] = {const_cast<char*>(started.c_str()), const_cast<char*>(sizeText.c_str()),
                         nullptr};
         const int fd = by == StartBy::Descriptor ? open(started.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-        if (!refused.empty()) {
-            for (int number : refused)
-                if (!PlatformTest::FilterSystemCalls({number}, SECCOMP_RET_ERRNO | ENOENT))
-                    _exit(125);
-        }
+        for (int number : refused)
+            if (!PlatformTest::FilterSystemCalls({number}, SECCOMP_RET_ERRNO | ENOENT)) _exit(125);
         if (by == StartBy::Descriptor)
             fexecve(fd, argv, environ);
         else
