@@ -8,6 +8,7 @@
 #include "bench_clock.h"
 #include "benchmarks.h"
 #include "runtime/standard_channels.h"
+#include "runtime/standard_handles.h"
 #include "runtime/text_channel.h"
 
 namespace {
@@ -46,6 +47,7 @@ void BenchmarkChannelWrites() {
     const int savedOut = dup(1);
     const int devNull = open("/dev/null", O_WRONLY);
     dup2(devNull, 1);
+    TakeStandardHandles();
     OpenStandardChannels();
     const double ns = NanosecondsPerCall([](uint64_t) { WriteReportLines(ConsoleOut); });
     const uint16_t pending = PendingIoError;

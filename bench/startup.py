@@ -66,7 +66,7 @@ def linux_figures(build, runs, prefix):
             timer, runs, out, [like_tool, batch], [floor, batch], env)
         tool_again_us, like_again_us, _, _, over_like = spawn_timer(
             timer, runs, out, [tool, "210.0000", "297.0000"], [like_tool, batch], env)
-        print("Linux start-up, the floor program with the tool's 16 system calls and 2 written pages")
+        print("Linux start-up, the floor program with the usual run's 15 system calls and 2 written pages")
         print("  against minimal %6.3f (%.1f us against %.1f us)" % (like_ratio, like_us, floor_again_us))
         print("  mkkonv against it %4.3f (%.1f us against %.1f us)" % (over_like, tool_again_us, like_again_us))
 
@@ -109,10 +109,10 @@ def linux_figures(build, runs, prefix):
     print("Linux stripped size: %d bytes = %.1f KiB, %s (target <= 32 KiB)" % (size, size / 1024, kind))
 
 
-def wine_figures(build, runs):
+def wine_figures(build, linux_build, runs):
     tool = os.path.join(build, "bin", "mkkonv.exe")
     floor = os.path.join(build, "bin", "minimal_win32.exe")
-    timer = os.path.join(ROOT, "build", "linux", "bin", "spawn_timer")
+    timer = os.path.join(linux_build, "bin", "spawn_timer")
     prefix = os.path.join(build, "wineprefix")
     subprocess.run(["bash", os.path.join(ROOT, "cmake", "wine_prefix.sh"), prefix], check=True)
     os.makedirs(os.path.join(prefix, "drive_c", "dokwan"), exist_ok=True)
@@ -138,14 +138,19 @@ def main():
     # on a disk file system its truncation and rewrite cost milliseconds that
     # vary from run to run and would hide the start-up.
     default_prefix = ("/dev/shm/mkkonv-bench-%d" % os.getuid() if os.path.isdir("/dev/shm")
-                      else os.path.join(ROOT, "build", "linux", "bench-prefix"))
+                      else os.path.join(ROOT, "build", "linux-bench", "bench-prefix"))
     parser.add_argument("--prefix", default=default_prefix,
                         help="WINEPREFIX of the Linux runs, whose drive_c/dokwan gets konv.bat")
     parser.add_argument("--no-wine", action="store_true", help="leave out the Windows build")
+    parser.add_argument("--linux-build", default=os.path.join(ROOT, "build", "linux-bench"),
+                        help="the Linux build tree with the benchmarks (MKKONV_BENCH on)")
+    parser.add_argument("--win32-build", default=os.path.join(ROOT, "build", "win32-bench"),
+                        help="the Windows build tree with the benchmarks (MKKONV_BENCH on)")
     args = parser.parse_args()
-    linux_figures(os.path.join(ROOT, "build", "linux"), args.runs, args.prefix)
+    linux_build, win32_build = os.path.abspath(args.linux_build), os.path.abspath(args.win32_build)
+    linux_figures(linux_build, args.runs, args.prefix)
     if not args.no_wine:
-        wine_figures(os.path.join(ROOT, "build", "win32"), args.wine_runs)
+        wine_figures(win32_build, linux_build, args.wine_runs)
 
 
 if __name__ == "__main__":

@@ -54,12 +54,12 @@ uint32_t ReadStackSegment() {
 // The report reads the frames through the fault's EBP, so it lists the same
 // frames either way, and the run ends with its report instead of a silent
 // death.
-constexpr uint32_t ReserveStackSize = 64 * 1024;
 extern "C" {
-alignas(16) char FaultReserveStack[ReserveStackSize];
+alignas(16) char FaultReserveStack[FaultReserveStackSize];
 bool FaultResumeOnReserveStack;
 }
-static_assert(ReserveStackSize == 65536, "FaultResume adds this figure to the reserve's address");
+static_assert(FaultReserveStackSize == 65536,
+              "FaultResume adds this figure to the reserve's address");
 
 LONG WINAPI FaultFilter(EXCEPTION_POINTERS* exception) {
     CONTEXT* context = exception->ContextRecord;

@@ -26,6 +26,9 @@ struct FaultQueueType {
 };
 extern FaultQueueType FaultQueue;
 
+// The size of the stack that FaultResume moves to after a stack overflow.
+constexpr uint32_t FaultReserveStackSize = 64 * 1024;
+
 // The main thread's stack segment, recorded by start-up.
 extern uint32_t SavedStackSegment;
 

@@ -1,8 +1,10 @@
 """A header of the POSIX layer (src/platform/posix/) or of the Linux C
 library replacement (src/platform/linux_freestanding/) is included only by
-that layer, its tests (tests/platform/) and, for the POSIX layer, the
-benchmarks and the fuzz target of its join (tests/fuzz/): everything above reaches the platform through
-platform/kernel32.h alone, which also exists on Windows.
+that layer, its tests (tests/platform/), the benchmarks (whose floor
+programs take the call numbers and the data's sizes from them) and, for the
+POSIX layer, the fuzz target of its join (tests/fuzz/): everything above
+reaches the platform through platform/kernel32.h alone, which also exists
+on Windows.
 
 Run by CTest with MKKONV_SOURCE_DIR in the environment."""
 
@@ -19,8 +21,9 @@ LAYERS = {
     # The benchmarks time the layer's own join of the arguments, and a fuzz
     # target holds that join against the splitter.
     "platform/posix": ["src/platform/posix", "tests/platform", "bench", "tests/fuzz"],
-    # The heap's test compiles the heap with its state in reach.
-    "platform/linux_freestanding": ["src/platform/linux_freestanding", "tests/platform"],
+    # The heap's test compiles the heap with its state in reach; the floor
+    # programs make their system calls as the layer does.
+    "platform/linux_freestanding": ["src/platform/linux_freestanding", "tests/platform", "bench"],
 }
 
 

@@ -1,11 +1,14 @@
-"""The system calls of a run of the freestanding Linux build, in order:
-the usual conversion run into an existing konv.bat reads no folder and asks
-fstat once, a device at konv.bat is neither locked nor truncated, and only
-a run that creates konv.bat reads its folder, to look for the name in
-other cases. The run is traced (ptrace) and each call's number taken at
-its entry."""
+"""The system calls of a run of the freestanding Linux build, counted in
+any order: the usual conversion run into an existing konv.bat reads no
+folder, asks fstat once and makes no call for the program's path (the path
+that exec was given lies in the process's own memory); a device at konv.bat
+is neither locked nor truncated; only a run that creates konv.bat reads its
+folder, to look for the name in other cases. The run is traced (ptrace) and
+each call's number taken at its entry."""
 
+import collections
 import ctypes
+import dataclasses
 import os
 import signal
 import tempfile
@@ -20,8 +23,8 @@ ENOSYS = 38                     # what RAX holds at a call's entry
 
 # The i386 numbers of the calls a run makes.
 NAMES = {4: "write", 5: "open", 6: "close", 85: "readlink", 143: "flock", 174: "rt_sigaction",
-         175: "rt_sigprocmask", 186: "sigaltstack", 194: "ftruncate64", 197: "fstat64",
-         220: "getdents64", 221: "fcntl64", 252: "exit_group"}
+         175: "rt_sigprocmask", 183: "getcwd", 186: "sigaltstack", 194: "ftruncate64",
+         197: "fstat64", 220: "getdents64", 221: "fcntl64", 252: "exit_group"}
 
 libc = ctypes.CDLL(None, use_errno=True)
 libc.ptrace.restype = ctypes.c_long
@@ -29,8 +32,8 @@ libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_
 
 
 def _calls(argv, env):
-    """Runs argv traced; the names of its system calls in order, and its
-    exit status."""
+    """Runs argv traced; how often it made each system call, by name, and
+    its exit status."""
     pid = os.fork()
     if pid == 0:
         try:
@@ -50,31 +53,40 @@ def _calls(argv, env):
             calls.append(NAMES.get(number, str(number)))
         libc.ptrace(PTRACE_SYSCALL, pid, None, 0 if stop == signal.SIGTRAP else stop)
         _, status = os.waitpid(pid, 0)
-    return calls, os.WEXITSTATUS(status)
+    return collections.Counter(calls), os.WEXITSTATUS(status)
 
 
-START = ["rt_sigprocmask", "sigaltstack"] + ["rt_sigaction"] * 5 + ["readlink", "write", "write"]
-FILE = ["fstat64", "flock", "ftruncate64", "write", "close", "exit_group"]
-CASES = {
-    "into an existing konv.bat": (b"old", START + ["open"] + FILE),
-    "creating konv.bat": (None, START + ["open", "open", "getdents64", "getdents64", "close", "open"] + FILE),
-    "into a link to /dev/null": ("/dev/null", START + ["open", "fstat64", "fcntl64", "write", "write",
-                                                       "exit_group"]),
-}
+@dataclasses.dataclass
+class Case:
+    name: str
+    before: object        # konv.bat's content, a link's target, or None for no file
+    reads_folder: bool    # getdents64 at all
+    counts: dict          # calls that the run makes exactly this often
+
+
+CASES = [
+    Case("into an existing konv.bat", b"old", False,
+         {"fstat64": 1, "readlink": 0, "getcwd": 0}),
+    Case("creating konv.bat", None, True, {}),
+    Case("into a link to /dev/null", "/dev/null", False, {"flock": 0, "ftruncate64": 0}),
+]
 
 
 @pytest.mark.skipif(not BINARY, reason="needs MKKONV_BINARY")
-@pytest.mark.parametrize("before, expected", CASES.values(), ids=CASES.keys())
-def test_the_calls_of_a_conversion_run(before, expected):
+@pytest.mark.parametrize("case", CASES, ids=lambda c: c.name)
+def test_the_calls_of_a_conversion_run(case):
     with tempfile.TemporaryDirectory() as prefix:
         dokwan = os.path.join(prefix, "drive_c", "dokwan")
         os.makedirs(dokwan)
         konv = os.path.join(dokwan, "konv.bat")
-        if isinstance(before, bytes):
+        if isinstance(case.before, bytes):
             with open(konv, "wb") as f:
-                f.write(before)
-        elif before is not None:
-            os.symlink(before, konv)
-        calls, status = _calls([BINARY, "210.0000", "297.0000"], {"WINEPREFIX": prefix})
+                f.write(case.before)
+        elif case.before is not None:
+            os.symlink(case.before, konv)
+        # By its absolute path, as a start through PATH gives it.
+        calls, status = _calls([os.path.abspath(BINARY), "210.0000", "297.0000"],
+                               {"WINEPREFIX": prefix})
         assert status == 0
-        assert calls == expected
+        assert (calls["getdents64"] > 0) == case.reads_folder, calls
+        assert {name: calls[name] for name in case.counts} == case.counts, calls

@@ -65,6 +65,14 @@ int stat64(const char* path, void* status) {
     return (int)SystemCallResult(SystemCall2(SysStat64, (long)path, (long)status));
 }
 
+/* A working directory outside the process's root the kernel names
+   "(unreachable)/...", which is no path: the C library's getcwd fails
+   then, and so does this one. */
+char* getcwd(char* buffer, unsigned long size) {
+    if (SystemCallResult(SystemCall2(SysGetCwd, (long)buffer, (long)size)) < 0) return 0;
+    return buffer[0] == '/' ? buffer : 0;
+}
+
 long readlink(const char* path, char* buffer, unsigned long size) {
     return SystemCallResult(SystemCall3(SysReadLink, (long)path, (long)buffer, (long)size));
 }

@@ -10,6 +10,8 @@
    small blocks. Carved in that order they would take two pages. So the
    small blocks come from the first 2 KiB of the area and the chunk follows
    them on the same page: the run writes one page of the area. */
+#include "heap.h"
+
 #include "system_call.h"
 
 void* mmap64(void* address, unsigned long length, int protection, int flags, int fd,
@@ -22,7 +24,6 @@ enum {
     MapPopulate = 0x8000,
     PageSize = 4096,
     HeaderSize = 16, /* keeps every block 16-byte aligned */
-    AreaSize = 256 * 1024,
     SmallZoneSize = 2 * 1024,
 };
 
@@ -30,9 +31,7 @@ typedef struct {
     unsigned long mapped; /* the length of its own pages, 0 when carved */
 } __attribute__((aligned(HeaderSize))) BlockHeader;
 
-/* With external linkage: the linker places it by its name and checks that
-   it did (data_layout.ld). */
-char heapArea[AreaSize] __attribute__((aligned(PageSize)));
+char heapArea[HeapAreaSize] __attribute__((aligned(PageSize)));
 static unsigned long SmallUsed; /* bytes carved from the small zone */
 static unsigned long RestUsed;  /* bytes carved after the small zone */
 static BlockHeader* Newest;     /* the newest carved block, whose room a free gives back */
@@ -45,7 +44,7 @@ void* malloc(unsigned long size) {
     if (needed <= SmallZoneSize - SmallUsed) {
         header = (BlockHeader*)(heapArea + SmallUsed);
         SmallUsed += needed;
-    } else if (needed <= AreaSize - SmallZoneSize - RestUsed) {
+    } else if (needed <= HeapAreaSize - SmallZoneSize - RestUsed) {
         header = (BlockHeader*)(heapArea + SmallZoneSize + RestUsed);
         RestUsed += needed;
     } else {

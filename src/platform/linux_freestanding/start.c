@@ -1,6 +1,8 @@
 /* The process entry of the freestanding Linux build: the kernel leaves
-   argc, the argument pointers, a null and the environment pointers on the
-   stack; _start hands them on to main, which ends the process itself. */
+   argc, the argument pointers, a null, the environment pointers, a null
+   and the auxiliary vector on the stack; _start hands the arguments on to
+   main, which ends the process itself, and the environment to getenv and
+   getauxval (process_calls.c). */
 
 __attribute__((noreturn)) int main(int argc, char** argv);
 

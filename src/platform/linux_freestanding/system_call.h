@@ -14,6 +14,7 @@ enum {
     SysPoll = 168,
     SysRtSigAction = 174,
     SysRtSigProcMask = 175,
+    SysGetCwd = 183,
     SysSigAltStack = 186,
     SysMmap2 = 192,
     SysFtruncate64 = 194,

@@ -6,7 +6,7 @@
 #include "handle_encoding.h"
 #include "kernel32_declarations.h"
 
-OpenedFile LastOpenedFile = {-1, 0};
+OpenedFile LastOpenedFile;
 
 // A terminal, /dev/null and the like are character devices; pipes, FIFOs
 // and sockets are pipes; files, folders and block devices count as disk.
@@ -27,7 +27,8 @@ HANDLE WINAPI GetStdHandle(DWORD stdHandle) {
 
 DWORD WINAPI GetFileType(HANDLE file) {
     const int fd = DescriptorFromHandle(file);
-    if (fd >= 0 && fd == LastOpenedFile.descriptor) return FileTypeFromMode(LastOpenedFile.mode);
+    if (LastOpenedFile.descriptor != 0 && fd == LastOpenedFile.descriptor)
+        return FileTypeFromMode(LastOpenedFile.mode);
     struct stat status;
     if (fstat(fd, &status) != 0) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <ucontext.h>
 
+#include "faults.h"
 #include "kernel32_declarations.h"
 
 // The handler runs on a stack of its own so that a stack overflow can still
-// be reported; the filter runs there too, so it is generous. Zero-filled
-// data, whose pages only a fault writes. Outside the anonymous namespace
-// and with external linkage: the freestanding link places it by its name
-// (linux_freestanding/data_layout.ld).
-alignas(16) char AlternateSignalStack[256 * 1024];
+// be reported; the filter runs there too, so it is generous.
+alignas(16) char AlternateSignalStack[AlternateSignalStackSize];
 
 namespace {
 

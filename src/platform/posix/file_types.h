@@ -14,7 +14,10 @@ DWORD FileTypeFromMode(mode_t mode);
 // handle at its open and at its close, answers from it until CloseHandle
 // forgets it. So a run asks fstat about konv.bat once, not three times.
 struct OpenedFile {
-    int descriptor;  // -1: none
+    int descriptor;  // 0: none; the file's lies above the standard descriptors
     mode_t mode;
 };
+// Zero-filled, so that the program has no initialised data at all: a page
+// of it is copied from the file at exec, a fault that cost a conversion run
+// 2.5 %.
 extern OpenedFile LastOpenedFile;

@@ -133,7 +133,7 @@ HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
 
 BOOL WINAPI CloseHandle(HANDLE object) {
     const int fd = DescriptorFromHandle(object);
-    if (fd == LastOpenedFile.descriptor) LastOpenedFile.descriptor = -1;
+    if (fd == LastOpenedFile.descriptor) LastOpenedFile.descriptor = 0;
     // Linux releases the descriptor even when close reports an error, so
     // no retry.
     if (close(fd) != 0) {
