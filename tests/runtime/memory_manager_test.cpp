@@ -127,6 +127,32 @@ TEST_F(MemoryManager, BlocksAreAlignedWritableAndApartWhateverCameBefore) {
     }
 }
 
+// The argument list's way with memory: a list that grows by taking a block
+// twice the size and releasing the old one, and between the steps the texts
+// of the arguments, many small pieces, more bytes than the old list had. The
+// released blocks' room may serve the texts, but no further than those
+// blocks reached.
+TEST_F(MemoryManager, AListThatGrowsAmongManySmallPiecesKeepsEveryPieceApart) {
+    std::vector<Piece> pieces;
+    Piece list = {nullptr, 0, 0};
+    for (int step = 0; step < 12; ++step) {
+        const uint32_t size = 64u << step;  // up to 128 KiB
+        const Piece grown = {static_cast<char*>(AllocateMemory(size)), size,
+                             static_cast<char>(100 + step)};
+        Fill(grown);
+        ReleaseMemory(list.start);
+        list = grown;
+        for (uint32_t bytes = 0, i = 0; bytes < 2 * size; bytes += 1 + i % 40, ++i) {
+            pieces.push_back(
+                {AllocatePermanentBytes(1 + i % 40), 1 + i % 40, static_cast<char>(1 + i % 90)});
+            Fill(pieces.back());
+        }
+        std::vector<Piece> all = pieces;
+        all.push_back(list);
+        ASSERT_TRUE(Damaged(all).empty()) << "step " << step;
+    }
+}
+
 // Whatever it takes a chunk for, a request that GlobalAlloc cannot serve is
 // 203, at the first request and after many; and a size that no block can
 // have is 203 however much memory there is.
