@@ -98,6 +98,10 @@ TEST_F(MemoryManager, BlocksAreAlignedWritableAndApartWhateverCameBefore) {
         state = state * 1103515245u + 12345u;
         return state >> 8;
     };
+    // The first request of all: a single permanent byte.
+    permanent.push_back({AllocatePermanentBytes(1), 1, 1});
+    ASSERT_NE(permanent.back().start, nullptr);
+    Fill(permanent.back());
     for (int step = 1; step <= 3000; ++step) {
         const uint32_t size = sizes[next() % (sizeof sizes / sizeof sizes[0])];
         const char fill = static_cast<char>(1 + step % 251);
