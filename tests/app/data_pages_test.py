@@ -1,9 +1,12 @@
-"""How many pages of zero-filled data a conversion run of the freestanding
-Linux build writes: each costs the run a fault, and the layout keeps them to
-two, the page of the variables and the first page of the heap. The run is
+"""What a run of the freestanding Linux build makes resident. How many
+pages of zero-filled data a conversion run writes: each costs the run a
+fault, and the layout keeps them to two, the page of the variables and the
+first page of the heap. And the memory that a command line of a megabyte
+costs the tool: at most 4 MiB above a conversion run, besides the pages
+that exec itself fills with the arguments. Each run is
 traced and held where it ends (its exit_group call), so that the kernel's
-count of the program's resident data pages can be read after it has done
-everything it does."""
+figures for the program can be read after it has done everything it
+does."""
 
 import ctypes
 import os
@@ -41,9 +44,16 @@ def _data_mappings(pid):
     return rows
 
 
-def _mappings_at_exit(argv, env, stdout):
-    """Runs argv traced, stops it at the entry of exit_group, reads its
-    mappings, lets it end and checks that it ended with status 0."""
+def _peak_resident_kib(pid):
+    """The most memory the process has had resident (VmHWM), in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+
+
+def _at_exit(argv, env, stdout, look):
+    """Runs argv traced, stops it at the entry of exit_group, returns what
+    look(pid) finds there, lets it end and checks that it ended with status
+    0."""
     pid = os.fork()
     if pid == 0:
         try:
@@ -65,12 +75,12 @@ def _mappings_at_exit(argv, env, stdout):
             passed = 0 if stop == signal.SIGTRAP else stop
             libc.ptrace(PTRACE_SYSCALL, pid, None, passed)
             _, status = os.waitpid(pid, 0)
-        mappings = _data_mappings(pid)
+        found = look(pid)
         libc.ptrace(PTRACE_CONT, pid, None, None)
         _, status = os.waitpid(pid, 0)
         pid = 0
         assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, f"status {status:#x}"
-        return mappings
+        return found
     finally:
         if pid:
             os.kill(pid, signal.SIGKILL)
@@ -81,10 +91,40 @@ def test_a_conversion_run_writes_two_pages_of_data():
     with tempfile.TemporaryDirectory() as prefix:
         os.makedirs(os.path.join(prefix, "drive_c", "dokwan"))
         with open(os.path.join(prefix, "stdout"), "wb") as stdout:
-            mappings = _mappings_at_exit([BINARY, "210.0000", "297.0000"], {"WINEPREFIX": prefix},
-                                         stdout.fileno())
+            mappings = _at_exit([BINARY, "210.0000", "297.0000"], {"WINEPREFIX": prefix},
+                                stdout.fileno(), _data_mappings)
         with open(os.path.join(prefix, "drive_c", "dokwan", "konv.bat"), "rb") as batch:
             assert batch.read().startswith(b"c:\\"), "the run did not write konv.bat"
     data = [row for row in mappings if row[0] == "[data]"]
     assert len(data) == 1, f"no zero-filled data mapping behind the program: {mappings}"
     assert data[0][2] == 2 * PAGE_KIB, f"resident data pages: {data[0][2] // PAGE_KIB}"
+
+
+# A megabyte of arguments in the two shapes that cost most: many short ones
+# (each an entry of the argument list) and a few as long as exec lets one
+# argument be.
+MEGABYTE_OF_ARGUMENTS = {
+    "116,508 arguments of 9 bytes": ["210.0000"] * 116508,
+    "8 arguments of 131,000 bytes": ["0" * 131000] * 8,
+}
+OWN_MEMORY_BOUND_KIB = 4096
+
+
+@pytest.mark.parametrize("shape", sorted(MEGABYTE_OF_ARGUMENTS))
+def test_a_megabyte_of_arguments_costs_at_most_4_mib(shape):
+    """The joined line, the arguments' texts and the list of entries: the
+    tool's own memory, its peak above that of a conversion run, less the
+    pages that exec filled with the arguments and their pointers."""
+    arguments = MEGABYTE_OF_ARGUMENTS[shape]
+    with tempfile.TemporaryDirectory() as prefix:
+        os.makedirs(os.path.join(prefix, "drive_c", "dokwan"))
+        env = {"WINEPREFIX": prefix}
+        with open(os.path.join(prefix, "stdout"), "wb") as stdout:
+            conversion = _at_exit([BINARY, "210.0000", "297.0000"], env, stdout.fileno(),
+                                  _peak_resident_kib)
+            megabyte = _at_exit([BINARY, *arguments], env, stdout.fileno(), _peak_resident_kib)
+    exec_filled = (sum(len(a) + 1 for a in [BINARY, *arguments]) + 4 * (len(arguments) + 2)) // 1024
+    own = megabyte - conversion - exec_filled
+    print(f"{shape}: peak {megabyte} KiB, a conversion run's {conversion} KiB, "
+          f"exec's arguments {exec_filled} KiB, the tool's own {own} KiB")
+    assert own <= OWN_MEMORY_BOUND_KIB

@@ -10,7 +10,7 @@ import shutil
 import subprocess
 from fractions import Fraction
 
-from tool import ADDRESS, function_span, symbolize
+from tool import ADDRESS, function_span, symbol_table, symbolize
 
 INT32_MIN, INT32_MAX = -2**31, 2**31 - 1
 FAILED = "failed"  # the value of a point conversion that does not fit in 32 bits
@@ -197,36 +197,56 @@ def _function_code(binary, address):
             zip(code, code[1:] + [(end, "")])]
 
 
-def function_names(binary, addresses):
-    """The bare function names (no parameter list) of the addresses."""
-    return [(symbolize(binary, address) or "?").split("(", 1)[0] for address in addresses]
+def after_a_call(binary, address):
+    """Problems unless `address` is where a call returns to: the instruction
+    before it, in its function, is a call, direct or through a register."""
+    before = next((text for _, text, after in _function_code(binary, address) if after == address),
+                  None)
+    if before is None:
+        return [f"0x{address:08X} is no instruction's end"]
+    return [] if before.split()[:1] == ["call"] else [
+        f"0x{address:08X} does not follow a call but {before!r}"]
+
+
+def returns_into_start_up(binary, address):
+    """The last frame line of a report made while the driver runs: where the
+    driver returns to, just after start-up's call that entered it. The
+    routines of start-up have no names that the reports' rules give, so
+    this is what is judged: the point follows a call, outside the driver."""
+    if function_name(symbolize(binary, address)) == "RunConversion":
+        return [f"0x{address:08X} lies in RunConversion, not in start-up"]
+    return after_a_call(binary, address)
+
+
+START_UP = returns_into_start_up
+
+
+def _judge(binary, address, wanted, what):
+    """The problems of one address against `wanted`: the name of the
+    function it must lie in, or a test(binary, address) -> problems."""
+    if callable(wanted):
+        return [f"{what}: {problem}" for problem in wanted(binary, address)]
+    name = function_name(symbolize(binary, address))
+    return [] if name == wanted else [f"{what} 0x{address:08X} lies in {name}, not in {wanted}"]
 
 
 def expect_functions(*wanted):
-    """A Case.then that checks the report's addresses, in order, against
-    function names; a set in `wanted` accepts any of its names."""
+    """A Case.then that checks the report's addresses, in order, each
+    against a function name or a test (see _judge)."""
     def then(result, runner):
-        names = function_names(runner.binary, result.addresses)
-        ok = len(names) == len(wanted) and all(
-            name in want if isinstance(want, (set, frozenset)) else name == want
-            for name, want in zip(names, wanted))
-        if ok:
-            return []
-        shown = ", ".join(f"0x{a:08X} {n}" for a, n in zip(result.addresses, names))
-        return [f"report addresses lie in: {shown}; expected {list(wanted)}"]
+        if len(result.addresses) != len(wanted):
+            return [f"{len(result.addresses)} report addresses, expected {len(wanted)}"]
+        return [problem for i, (address, want) in enumerate(zip(result.addresses, wanted))
+                for problem in _judge(runner.binary, address, want, f"address {i + 1}")]
     return then
-
-
-# The routines of start-up that the driver's frame returns into.
-START_UP = frozenset({"EnterDriver", "StartUp"})
 
 
 class Where:
     """Expectations for the captured addresses of a report, in order: the
     origin (twice: head line and address line), then each frame line.
-    `origin` and `frames` are function names, `frames` for the first frame
-    lines (an entry of None is not checked), `last_frame` for the last one;
-    `origin_test` may add a further test of the origin."""
+    `origin`, each of `frames` (for the first frame lines; None is not
+    checked) and `last_frame` (for the last one) are a function name or a
+    test (see _judge); `origin_test` may add a further test of the origin."""
 
     def __init__(self, origin, frames=(), origin_test=None, last_frame=None):
         self.origin = origin
@@ -235,35 +255,40 @@ class Where:
         self.last_frame = last_frame
 
     def problems(self, binary, addresses):
-        found = []
         if len(addresses) < 2 or addresses[0] != addresses[1]:
             return [f"the head line and the address line differ: {addresses[:2]}"]
         origin = addresses[0]
-
-        def name_of(address):
-            return function_name(symbolize(binary, address))
-
         wanted = [(self.origin, origin, "origin")]
-        wanted += [(name, address, f"frame line {i + 1}")
-                   for i, (name, address) in enumerate(zip(self.frames, addresses[2:]))]
+        wanted += [(want, address, f"frame line {i + 1}")
+                   for i, (want, address) in enumerate(zip(self.frames, addresses[2:]))]
         if self.last_frame is not None and len(addresses) > 2:
             wanted.append((self.last_frame, addresses[-1], "last frame line"))
-        for name, address, what in wanted:
-            if name is not None and name_of(address) != name:
-                found.append(f"{what} 0x{address:08X} lies in {name_of(address)}, "
-                             f"not in {name}")
+        found = [problem for want, address, what in wanted if want is not None
+                 for problem in _judge(binary, address, want, what)]
         if self.origin_test is not None and not found:
             found += self.origin_test(binary, origin)
         return found
 
 
-def after_call_of(*callees):
-    """The origin must lie just after a direct call of one of `callees`."""
+def _function_at(binary, name):
+    """The start of the function of that bare name, or None."""
+    return next((start for start, symbol in symbol_table(binary) if function_name(symbol) == name),
+                None)
+
+
+def after_a_call_reaching(target):
+    """The origin must lie just after a direct call of `target`, or of a
+    routine that itself calls `target`: the point in the raiser just after
+    its call that raises, however that call is wrapped."""
     def test(binary, origin):
         called = called_just_before(binary, origin)
-        return [] if called in callees else [
-            f"origin 0x{origin:08X} does not follow a call of {' or '.join(callees)}"
-            f" (but of {called})"]
+        if called == target:
+            return []
+        start = _function_at(binary, called) if called is not None else None
+        if start is not None and target in [_callee(text) for _, text, _ in
+                                             _function_code(binary, start)]:
+            return []
+        return [f"origin 0x{origin:08X} follows no call that reaches {target} (but one of {called})"]
     return test
 
 
@@ -285,17 +310,6 @@ def at_return_from(callee, after):
     return test
 
 
-def at_the_label_of_its_function(binary, origin):
-    """The origin must be the one code label of its function: the address
-    that the instruction before it loads (`mov $label, %reg`, MKKONV_HERE),
-    so that every such failure names the same point."""
-    labels = [after for _, text, after in _function_code(binary, origin)
-              if (m := re.match(r"mov\s+\$0x([0-9a-f]+),%\w+$", text)) and int(m.group(1), 16) == after]
-    return [] if labels == [origin] else [
-        f"origin 0x{origin:08X} is not the one label of its function; its labels: "
-        + ", ".join(f"0x{label:08X}" for label in labels)]
-
-
 def at_instruction(mnemonic):
     def test(binary, origin):
         text = instruction(binary, origin, origin + 16) or ""
@@ -304,15 +318,16 @@ def at_instruction(mnemonic):
     return test
 
 
-# The places the reports must name. Each names its one point in the code,
-# judged from the binary alone, so that a case's verdict is its own.
-INVALID_INTEGER_AT = Where("TextToInteger", origin_test=at_the_label_of_its_function)
-POINT_FAILURE_AT = Where("RoundToInteger",
-                         ["MillimetresToPoints", "RunConversion", "EnterDriver"],
+# The places the reports must name, judged from the binary alone by the
+# routines that the reports' rules name, so that a case's verdict is its
+# own. (That every invalid integer names one point, whichever dimension it
+# is, takes two runs: tests/conformance/failure_report_test.py.)
+INVALID_INTEGER_AT = Where("TextToInteger")
+POINT_FAILURE_AT = Where("RoundToInteger", ["MillimetresToPoints", "RunConversion", START_UP],
                          origin_test=at_instruction("fldcw"))
-BATCH_OPEN_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", "EnterDriver"],
+BATCH_OPEN_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", START_UP],
                               origin_test=at_return_from("CheckIo", after="OpenForWriting"))
-BATCH_CLOSE_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", "EnterDriver"],
+BATCH_CLOSE_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", START_UP],
                                origin_test=at_return_from("CheckIo", after="CloseChannel"))
 
 

@@ -415,7 +415,9 @@ def check(result, stdout=ANY, status=ANY, konv=ANY, stderr=ANY, before=None):
 _symbols = {}
 
 
-def _symbol_table(binary):
+def symbol_table(binary):
+    """The text symbols of `binary` as (address, name as `nm -C` prints it),
+    by address."""
     if binary not in _symbols:
         with open(binary, "rb") as f:
             is_pe = f.read(2) == b"MZ"
@@ -439,7 +441,7 @@ def symbolize(binary, address):
     holds `address`: the last text symbol at or below it. None when the
     address lies below every function."""
     best = None
-    for start, name in _symbol_table(binary):
+    for start, name in symbol_table(binary):
         if start > address:
             break
         best = name
@@ -450,7 +452,7 @@ def function_span(binary, address):
     """The start of the function of `binary` whose code holds `address` and
     the start of the next text symbol (None after the last); None when the
     address lies below every function."""
-    table = _symbol_table(binary)
+    table = symbol_table(binary)
     for at, (start, _) in enumerate(table):
         if start > address:
             return (table[at - 1][0], start) if at > 0 else None

@@ -8,10 +8,9 @@ import re
 
 import pytest
 
-from tool import UNCHANGED, Case, assert_case, cases
-from expected import (INVALID_INTEGER_AT, POINT_FAILURE_AT, Where, after_call_of, at,
+from tool import UNCHANGED, Case, assert_case, cases, check, symbolize
+from expected import (INVALID_INTEGER_AT, POINT_FAILURE_AT, Where, after_a_call_reaching, at,
                       function_name, invalid_integer_report, point_failure_report)
-from tool import symbolize
 
 OLD = b"echo old\r\n"
 
@@ -29,21 +28,27 @@ def point_failure(name, width, height):
 
 
 # Run-time error 203 while the argument list is built, before the failure
-# services exist: the plain run-time error report, its frames from the
-# memory manager out to the process entry.
+# services exist: the plain run-time error report, its origin in the memory
+# manager just after its call that raises the error, its frames from there
+# out through SplitCommandLine to the process entry.
 MAX_FRAMES = 16
 START_UP_203 = re.compile(
     rb"Runtime error 203 at 0x([0-9A-F]{8})\r\n  0x([0-9A-F]{8})\r\n"
     + rb"(?:  0x([0-9A-F]{8})\r\n)?" * MAX_FRAMES + rb"\r\n")
-START_UP_203_AT = Where("(anonymous namespace)::NewChunk", ["AllocateMemory"],
-                        last_frame="ProcessEntry",
-                        origin_test=after_call_of("RaiseRunError", "RaiseRunErrorHere"))
+# The memory manager's routines, as its callers know them. The origin lies in
+# one of them, or in a routine of the manager's own that one of them called.
+MEMORY_MANAGER = {"AllocateMemory", "AllocatePermanentBytes", "ReleaseMemory"}
+START_UP_203_AT = Where(None, last_frame="ProcessEntry",
+                        origin_test=after_a_call_reaching("RaiseRunError"))
 
 
 def out_of_memory_at_start_up(result, runner):
     problems = START_UP_203_AT.problems(runner.binary, result.addresses)
-    names = [function_name(symbolize(runner.binary, a)) for a in result.addresses[2:]]
-    if "SplitCommandLine" not in names:
+    names = [function_name(symbolize(runner.binary, a)) for a in result.addresses]
+    if not MEMORY_MANAGER & set(names[1:3]):
+        problems.append(f"neither the origin nor the first frame line lies in the memory "
+                        f"manager: {names}")
+    if "SplitCommandLine" not in names[2:]:
         problems.append(f"no frame line in SplitCommandLine: {names}")
     return problems
 
@@ -84,3 +89,16 @@ CASES = [
 @pytest.mark.parametrize("case", cases(CASES))
 def test_case(runner, case):
     assert_case(runner, case)
+
+
+def test_the_width_and_the_height_name_one_point(runner):
+    """An invalid width and an invalid height are raised from one and the
+    same point of TextToInteger."""
+    origins = set()
+    for args, text in [(["w1.0000", "297.0000"], b"w1"), (["210.0000", "h2.0000"], b"h2")]:
+        r = runner.run(args=args)
+        problems = check(r, stdout=invalid_integer_report(text), status=217)
+        problems += INVALID_INTEGER_AT.problems(runner.binary, r.addresses)
+        assert not problems, (args, problems)
+        origins.add(r.addresses[0])
+    assert len(origins) == 1, [f"0x{origin:08X}" for origin in sorted(origins)]

@@ -3,16 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
+#include <csetjmp>
+#include <set>
 #include <string>
 
-#include "app/process_entry.h"
 #include "case_file.h"
-#include "report_to_standard_error.h"
 #include "runtime/failure.h"
 #include "runtime/failure_kind.h"
-#include "runtime/failure_report.h"
 #include "runtime/memory_manager.h"
 #include "short_text_bytes.h"
 
@@ -79,48 +76,53 @@ TEST(TextToInteger, ReturnsTheValueOfAValidText) {
     EXPECT_EQ(TextToInteger(Text("-$10")), -16);
 }
 
-// The failure's origin must be the point that TextToInteger names: a code
-// label of its own, the address that the instruction just before it loads
-// (mov $label, %reg: B8 to BF, then the four bytes of the address), close
-// behind the function's start. Then the report goes on as in a run.
-[[noreturn]] void ReportFromTextToInteger(const Failure* failure, uint32_t origin,
-                                          const CallFrame* frame) {
-    const uint32_t start = reinterpret_cast<uint32_t>(&TextToInteger);
-    const auto* code = reinterpret_cast<const uint8_t*>(origin);
-    uint32_t loaded;
-    std::memcpy(&loaded, code - 4, 4);
-    if (origin <= start + 5 || origin >= start + 0x400 || (code[-5] & 0xF8) != 0xB8 ||
-        loaded != origin) {
-        std::fprintf(stderr, "origin %08X is no label of TextToInteger at %08X\n", origin, start);
-        _exit(1);
-    }
-    if (failure->kind != &FailureKinds::ConvertError) {
-        std::fprintf(stderr, "not a conversion failure\n");
-        _exit(1);
-    }
-    ReportUnhandledFailure(failure, origin, frame);
+// What an invalid text raised, caught where the report would be written.
+struct Raised {
+    const Failure* failure = nullptr;
+    uint32_t origin = 0;
+    const CallFrame* frame = nullptr;
+};
+Raised Caught;
+jmp_buf AfterRaise;
+
+[[noreturn]] void CatchFailure(const Failure* failure, uint32_t origin, const CallFrame* frame) {
+    Caught = {failure, origin, frame};
+    longjmp(AfterRaise, 1);
 }
 
-[[noreturn]] void ReadInvalidText(const std::string& text) {
+// Two callers, as the driver reads the width and the height from two places.
+__attribute__((noinline)) void ReadWidth(const ShortText& text) { TextToInteger(text); }
+__attribute__((noinline)) void ReadHeight(const ShortText& text) { TextToInteger(text); }
+
+// The failure quotes the text whole and unchanged: the empty one, blanks,
+// a quote, directives, 250 characters. Every text raises it from one and the
+// same point of TextToInteger, whoever called it, with no frame.
+TEST(TextToInteger, AnInvalidTextRaisesAConversionFailureQuotingIt) {
     InitialiseMemoryManager();
-    EndRunsWithReportsOnStandardError();
-    InitialiseFailureServices();
-    UnhandledFailureHook = ReportFromTextToInteger;
-    TextToInteger(Text(text));
-    _exit(0);
-}
-
-// The report quotes the text whole, unchanged: the empty one, blanks,
-// directives, 250 characters.
-TEST(TextToIntegerDeathTest, AnInvalidTextRaisesAConversionFailureQuotingIt) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const std::string& text : {std::string("21x"), std::string(""), std::string(" 12 "),
-                                    std::string("%s%d"), std::string(249, '7') + "x"}) {
+    UnhandledFailureHook = CatchFailure;
+    std::set<uint32_t> origins;
+    bool asWidth = true;
+    for (const std::string& text :
+         {std::string("21x"), std::string(""), std::string(" 12 "), std::string("1\"2"),
+          std::string("%s%d"), std::string(249, '7') + "x"}) {
         SCOPED_TRACE("text [" + text + "]");
-        EXPECT_EXIT(ReadInvalidText(text), ::testing::ExitedWithCode(217),
-                    "^An unhandled exception occurred at 0x[0-9A-F]{8} :\r\n\"" + text +
-                        "\" is an invalid integer\r\n  0x[0-9A-F]{8}\r\n\r\n$");
+        Caught = {};
+        asWidth = !asWidth;
+        if (setjmp(AfterRaise) == 0) {
+            (asWidth ? ReadWidth : ReadHeight)(Text(text));
+            ADD_FAILURE() << "no failure raised";
+            continue;
+        }
+        ASSERT_NE(Caught.failure, nullptr);
+        EXPECT_EQ(Caught.failure->kind, &FailureKinds::ConvertError);
+        EXPECT_EQ(std::string(Caught.failure->message, Caught.failure->messageLength),
+                  "\"" + text + "\" is an invalid integer");
+        EXPECT_EQ(Caught.frame, nullptr);
+        EXPECT_GT(Caught.origin, reinterpret_cast<uint32_t>(&TextToInteger));
+        origins.insert(Caught.origin);
     }
+    UnhandledFailureHook = nullptr;
+    EXPECT_EQ(origins.size(), 1u);
 }
 
 }  // namespace

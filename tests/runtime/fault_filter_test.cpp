@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-extern "C" bool FaultResumeOnReserveStack;
-
 namespace {
 
 constexpr uint32_t OurStack = 0x2B;
@@ -32,7 +30,6 @@ class FaultFilterTable : public ::testing::Test {
     void SetUp() override {
         SavedStackSegment = OurStack;
         FaultQueue = {};
-        FaultResumeOnReserveStack = false;
     }
 };
 
@@ -60,7 +57,6 @@ TEST_F(FaultFilterTable, EveryListedCodeQueuesItsRunErrorAndResumesInFaultResume
         EXPECT_EQ(FaultQueue.entries[0].eip, SomeEip);
         EXPECT_EQ(FaultQueue.entries[0].runError, row.runError);
         EXPECT_EQ(FaultQueue.entries[0].resetFpu, row.resetFpu);
-        EXPECT_EQ(FaultResumeOnReserveStack, row.code == 0xC00000FDUL);
     }
 }
 

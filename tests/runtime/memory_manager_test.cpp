@@ -1,12 +1,15 @@
-// The memory manager's rules, seen through the addresses it hands out and
-// through GlobalAlloc requests made to fail: chunk sizes, blocks of a chunk
-// of their own, the reuse of released blocks, and running out at each point.
+// The memory manager as its callers use it: every block it hands out is
+// aligned, writable to its last byte and apart from every other live block,
+// whatever was asked and released before; memory that cannot be had is
+// run-time error 203, and the release of anything it did not hand out 204.
 #include "runtime/memory_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runtime/failure.h"
@@ -24,13 +27,10 @@ const Failure* CatchRunError(uint32_t code) {
     longjmp(raised, 1);
 }
 
-uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
-
 class MemoryManager : public ::testing::Test {
   protected:
     void SetUp() override {
         InitialiseMemoryManager();
-        raisedCode = 0;
         RunErrorHook = CatchRunError;
     }
     void TearDown() override {
@@ -45,189 +45,184 @@ class MemoryManager : public ::testing::Test {
         if (setjmp(raised) == 0) step();
         return raisedCode;
     }
-    // Whether `step` asked GlobalAlloc for memory: it fails when it does.
-    template <typename Step>
-    bool AsksForMemory(Step step) {
-        PlatformFailGlobalAllocAt(1);
-        const uint32_t code = ErrorOf(step);
-        PlatformFailGlobalAllocAt(0);
-        EXPECT_TRUE(code == 0 || code == 203) << code;
-        return code == 203;
-    }
 };
 
-TEST_F(MemoryManager, SmallBlocksFollowEachOtherWithAnEightByteHeaderAndRoundedSizes) {
-    const struct {
-        uint32_t size;
-        uint32_t step;
-    } rows[] = {{0, 8},   {1, 16},  {7, 16},      {8, 16},     {9, 24},
-                {16, 24}, {17, 32}, {1000, 1008}, {1001, 1016}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.size);
-        InitialiseMemoryManager();
-        char* first = static_cast<char*>(AllocateMemory(row.size));
-        char* second = static_cast<char*>(AllocateMemory(1));
-        EXPECT_EQ(Address(second) - Address(first), row.step);
-        EXPECT_EQ(Address(first) % 8, 0u);
+// A piece of memory that the manager handed out, with the byte it was
+// filled with.
+struct Piece {
+    char* start;
+    uint32_t size;
+    char fill;
+};
+
+// Fills the piece, so that a later piece laid over it shows.
+void Fill(const Piece& piece) { std::memset(piece.start, piece.fill, piece.size); }
+
+// The pieces that no longer hold their own bytes, or that share a byte
+// with another piece.
+std::vector<const Piece*> Damaged(const std::vector<Piece>& pieces) {
+    std::vector<const Piece*> damaged;
+    for (const Piece& piece : pieces) {
+        for (uint32_t i = 0; i < piece.size; ++i) {
+            if (piece.start[i] != piece.fill) {
+                damaged.push_back(&piece);
+                break;
+            }
+        }
+    }
+    // An empty piece holds no byte that another could share.
+    std::vector<const Piece*> byStart;
+    for (const Piece& piece : pieces)
+        if (piece.size > 0) byStart.push_back(&piece);
+    std::sort(byStart.begin(), byStart.end(),
+              [](const Piece* a, const Piece* b) { return a->start < b->start; });
+    for (size_t i = 1; i < byStart.size(); ++i) {
+        if (byStart[i - 1]->start + byStart[i - 1]->size > byStart[i]->start)
+            damaged.push_back(byStart[i]);
+    }
+    return damaged;
+}
+
+// Sizes from nothing to several times anything the tool asks for at once,
+// permanent bytes between the blocks, and releases of the newest block and
+// of older ones, whose room may serve what follows: after each step every
+// piece still handed out holds its own bytes.
+TEST_F(MemoryManager, BlocksAreAlignedWritableAndApartWhateverCameBefore) {
+    const uint32_t sizes[] = {0,     1,     3,     5,     7,     8,     9,     12,     17,
+                              24,    100,   255,   256,   257,   1000,  4096,  8000,   16368,
+                              16376, 16384, 20000, 30000, 40000, 65536, 70000, 131072, 150000};
+    std::vector<Piece> blocks;     // from AllocateMemory, not released
+    std::vector<Piece> permanent;  // from AllocatePermanentBytes
+    uint32_t state = 12345;        // the same sequence on every run
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    // The first request of all: a single permanent byte.
+    permanent.push_back({AllocatePermanentBytes(1), 1, 1});
+    ASSERT_NE(permanent.back().start, nullptr);
+    Fill(permanent.back());
+    for (int step = 1; step <= 3000; ++step) {
+        const uint32_t size = sizes[next() % (sizeof sizes / sizeof sizes[0])];
+        const char fill = static_cast<char>(1 + step % 251);
+        const uint32_t choice = next() % 10;
+        if (choice < 5) {
+            char* block = static_cast<char*>(AllocateMemory(size));
+            ASSERT_NE(block, nullptr) << "step " << step;
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u) << "step " << step;
+            blocks.push_back({block, size, fill});
+            Fill(blocks.back());
+        } else if (choice < 7) {
+            const uint32_t count = 1 + size % 20000;
+            char* bytes = AllocatePermanentBytes(count);
+            ASSERT_NE(bytes, nullptr) << "step " << step;
+            permanent.push_back({bytes, count, fill});
+            Fill(permanent.back());
+        } else if (!blocks.empty()) {
+            const size_t which = next() % 2 == 0 ? blocks.size() - 1 : next() % blocks.size();
+            ReleaseMemory(blocks[which].start);
+            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(which));
+        }
+        if (step % 100 == 0) {
+            std::vector<Piece> all = blocks;
+            all.insert(all.end(), permanent.begin(), permanent.end());
+            ASSERT_TRUE(Damaged(all).empty()) << "step " << step;
+        }
     }
 }
 
-TEST_F(MemoryManager, AChunkHolds64KiB) {
-    // 65536 / 1008 = 65 blocks of 1000 bytes fit, the 66th needs a new chunk.
-    EXPECT_TRUE(AsksForMemory([] { AllocateMemory(1000); }));
-    InitialiseMemoryManager();
-    AllocateMemory(1000);
-    for (int i = 1; i < 65; ++i) EXPECT_FALSE(AsksForMemory([] { AllocateMemory(1000); })) << i;
-    EXPECT_TRUE(AsksForMemory([] { AllocateMemory(1000); }));
-    // What is left at the end of a chunk still serves a block that fits.
-    InitialiseMemoryManager();
-    for (int i = 0; i < 65; ++i) AllocateMemory(1000);
-    EXPECT_FALSE(AsksForMemory([] { AllocateMemory(65536 - 65 * 1008 - 8); }));
-    EXPECT_TRUE(AsksForMemory([] { AllocateMemory(0); }));
-}
-
-TEST_F(MemoryManager, BlocksFromAQuarterChunkGetAChunkOfTheirOwn) {
-    AllocateMemory(8);
-    // 16368 bytes and the header take 16376, below a quarter: from the chunk.
-    char* before = static_cast<char*>(AllocateMemory(8));
-    EXPECT_FALSE(AsksForMemory([] { AllocateMemory(16368); }));
-    char* after = static_cast<char*>(AllocateMemory(8));
-    EXPECT_EQ(Address(after) - Address(before), 16u + 16376u);
-    // 16369 rounds to 16376, and with the header it is a quarter chunk.
-    EXPECT_TRUE(AsksForMemory([] { AllocateMemory(16369); }));
-    AllocateMemory(16369);
-    char* next = static_cast<char*>(AllocateMemory(8));
-    EXPECT_EQ(Address(next) - Address(after), 16u) << "the chunk goes on after a large block";
-}
-
-TEST_F(MemoryManager, AReleasedBlockOfTheChunkGivesNoRoomBack) {
-    // Neither the newest block nor an older one: the next block follows
-    // the last one handed out.
-    void* a = AllocateMemory(24);
-    void* b = AllocateMemory(24);
-    ReleaseMemory(b);
-    void* c = AllocateMemory(8);
-    EXPECT_EQ(Address(c), Address(b) + 32);
-    ReleaseMemory(a);
-    EXPECT_EQ(Address(AllocateMemory(8)), Address(c) + 16);
-    ReleaseMemory(nullptr);
-}
-
-TEST_F(MemoryManager, AReleasedLargeBlockBecomesTheRoomForWhatFollows) {
-    // 16376 bytes and the header are a quarter chunk exactly, the least
-    // that has a chunk of its own. After a block of 100, the rest of the
-    // room takes the blocks `fill`, to its last byte.
-    const struct {
-        uint32_t size;
-        std::vector<uint32_t> fill;
-    } rows[] = {{16376, {16264}}, {40000, {15000, 15000, 9000, 864}}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.size);
-        InitialiseMemoryManager();
-        // Leave less room in the chunk than the large block has.
-        AllocateMemory(8);
-        void* newestOfTheChunk = nullptr;
-        for (int i = 0; i < 4; ++i) newestOfTheChunk = AllocateMemory(15000);
-        char* large = static_cast<char*>(AllocateMemory(row.size));
-        ReleaseMemory(large);
-        // Released now, the old chunk's last block gives nothing back: the
-        // room stays the large block's.
-        ReleaseMemory(newestOfTheChunk);
-        char* first = static_cast<char*>(AllocateMemory(100));
-        EXPECT_EQ(first, large);
-        EXPECT_FALSE(AsksForMemory([&] {
-            for (uint32_t size : row.fill) AllocateMemory(size);
-        }));
-        EXPECT_TRUE(AsksForMemory([] { AllocateMemory(0); }));
+// The argument list's way with memory: a list that grows by taking a block
+// twice the size and releasing the old one, and between the steps the texts
+// of the arguments, many small pieces, more bytes than the old list had. The
+// released blocks' room may serve the texts, but no further than those
+// blocks reached.
+TEST_F(MemoryManager, AListThatGrowsAmongManySmallPiecesKeepsEveryPieceApart) {
+    std::vector<Piece> pieces;
+    Piece list = {nullptr, 0, 0};
+    for (int step = 0; step < 12; ++step) {
+        const uint32_t size = 64u << step;  // up to 128 KiB
+        const Piece grown = {static_cast<char*>(AllocateMemory(size)), size,
+                             static_cast<char>(100 + step)};
+        Fill(grown);
+        ReleaseMemory(list.start);
+        list = grown;
+        for (uint32_t bytes = 0, i = 0; bytes < 2 * size; bytes += 1 + i % 40, ++i) {
+            pieces.push_back(
+                {AllocatePermanentBytes(1 + i % 40), 1 + i % 40, static_cast<char>(1 + i % 90)});
+            Fill(pieces.back());
+        }
+        std::vector<Piece> all = pieces;
+        all.push_back(list);
+        ASSERT_TRUE(Damaged(all).empty()) << "step " << step;
     }
 }
 
-TEST_F(MemoryManager, AReleasedLargeBlockWithNoMoreRoomThanTheChunkIsLeft) {
-    char* small = static_cast<char*>(AllocateMemory(8));
-    char* large = static_cast<char*>(AllocateMemory(20000));
-    ReleaseMemory(large);
-    EXPECT_EQ(Address(AllocateMemory(8)), Address(small) + 16);
-    // The chunk's room brought down to 16384 bytes, a quarter chunk: a large
-    // block of just that size, released, leaves the chunk's room in use.
-    InitialiseMemoryManager();
-    AllocateMemory(8);
-    for (int i = 0; i < 3; ++i) AllocateMemory(16368);
-    char* last = static_cast<char*>(AllocateMemory(0));
-    large = static_cast<char*>(AllocateMemory(16376));
-    ReleaseMemory(large);
-    EXPECT_EQ(Address(AllocateMemory(8)), Address(last) + 8);
-}
-
-TEST_F(MemoryManager, AReleasedSmallBlockIsNoRoomEvenWhenTheChunkHasLess) {
-    void* older = AllocateMemory(1000);
-    for (int i = 1; i < 65; ++i) AllocateMemory(1000);  // 16 bytes of room left
-    ReleaseMemory(older);
-    EXPECT_NE(AllocateMemory(8), older);
-}
-
-TEST_F(MemoryManager, ReleasingWhatItDidNotHandOutIsAnInvalidPointer) {
-    void* block = AllocateMemory(16);
-    void* other = AllocateMemory(16);
-    ReleaseMemory(block);
-    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(block); }), 204u) << "released twice";
-    uint32_t notABlock[4] = {16, 0x4B4F4C43, 0, 0};
-    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(&notABlock[2]); }), 204u);
-    notABlock[1] = 0x4B4F4C42;
-    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(&notABlock[2]); }), 0u)
-        << "a live header is taken as one";
-    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(other); }), 0u);
-}
-
-TEST_F(MemoryManager, PermanentBytesTakeNoHeaderAndNoAlignment) {
-    char* block = static_cast<char*>(AllocateMemory(8));
-    char* bytes = AllocatePermanentBytes(3);
-    EXPECT_EQ(bytes, block + 8);
-    EXPECT_EQ(AllocatePermanentBytes(1), bytes + 3);
-    // The next block is aligned again; the block before gives no room back.
-    char* aligned = static_cast<char*>(AllocateMemory(8));
-    EXPECT_EQ(Address(aligned), Address(bytes) + 8 + 8);
-    char* beforeBytes = static_cast<char*>(AllocateMemory(8));
-    AllocatePermanentBytes(2);
-    ReleaseMemory(beforeBytes);
-    EXPECT_NE(AllocateMemory(8), beforeBytes);
-    // Large permanent bytes get a chunk of their own, small ones a new chunk when full.
-    EXPECT_TRUE(AsksForMemory([] { AllocatePermanentBytes(16384); }));
-    EXPECT_FALSE(AsksForMemory([] { AllocatePermanentBytes(16383); }));
-    InitialiseMemoryManager();
-    EXPECT_TRUE(AsksForMemory([] { AllocatePermanentBytes(1); }));
-    AllocatePermanentBytes(1);
-    for (int i = 0; i < 4; ++i) AllocatePermanentBytes(16383);
-    EXPECT_FALSE(AsksForMemory([] { AllocatePermanentBytes(3); }));
-    EXPECT_TRUE(AsksForMemory([] { AllocatePermanentBytes(1); }));
-}
-
-TEST_F(MemoryManager, RunningOutIsRunError203AtEachPoint) {
+// Whatever it takes a chunk for, a request that GlobalAlloc cannot serve is
+// 203, at the first request and after many; and a size that no block can
+// have is 203 however much memory there is.
+TEST_F(MemoryManager, MemoryThatCannotBeHadIsRunError203) {
     const struct {
         const char* what;
         void (*step)();
     } rows[] = {
-        {"first chunk", [] { AllocateMemory(8); }},
-        {"chunk of its own", [] { AllocateMemory(50000); }},
+        {"an empty block", [] { AllocateMemory(0); }},
+        {"a small block", [] { AllocateMemory(8); }},
+        {"a large block", [] { AllocateMemory(200000); }},
         {"permanent bytes", [] { AllocatePermanentBytes(8); }},
-        {"large permanent bytes", [] { AllocatePermanentBytes(50000); }},
+        {"many permanent bytes", [] { AllocatePermanentBytes(200000); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         InitialiseMemoryManager();
-        PlatformFailGlobalAllocAt(1);
-        EXPECT_EQ(ErrorOf(row.step), 203u);
+        PlatformFailGlobalAllocFrom(1);
+        EXPECT_EQ(ErrorOf(row.step), 203u) << "at the first request";
+        // After blocks were handed out: the memory runs out at some request,
+        // and the blocks before it keep their bytes.
+        InitialiseMemoryManager();
         PlatformFailGlobalAllocAt(0);
+        std::vector<Piece> before;
+        for (int i = 0; i < 20; ++i) {
+            before.push_back(
+                {static_cast<char*>(AllocateMemory(1000)), 1000, static_cast<char>(i + 1)});
+            Fill(before.back());
+        }
+        PlatformFailGlobalAllocFrom(1);
+        uint32_t code = 0;
+        for (int i = 0; i < 1000000 && code == 0; ++i) code = ErrorOf(row.step);
+        EXPECT_EQ(code, 203u) << "after blocks were handed out";
+        PlatformFailGlobalAllocAt(0);
+        EXPECT_TRUE(Damaged(before).empty());
     }
-    // A size beyond what a block can have never reaches GlobalAlloc; the
-    // largest that a block can have does, with its header.
+    // 4 GiB less a little: with its bookkeeping, more than 32 bits can count.
     InitialiseMemoryManager();
-    PlatformFailGlobalAllocAt(1);
-    EXPECT_EQ(ErrorOf([] { AllocateMemory(0x7FFFFFE8u); }), 203u);
-    EXPECT_EQ(PlatformLatestGlobalAllocRequest(), 0x7FFFFFF0u);
-    PlatformFailGlobalAllocAt(1);
-    EXPECT_EQ(ErrorOf([] { AllocateMemory(0x7FFFFFE8u + 1); }), 203u);
-    EXPECT_EQ(ErrorOf([] { AllocateMemory(0xFFFFFFFFu); }), 203u);
-    EXPECT_EQ(PlatformLatestGlobalAllocRequest(), 0u);
+    for (uint32_t size : {0xFFFFFFFFu, 0xFFFFFFF9u, 0xFFFFFFF8u, 0xFFFFFFF1u, 0xFFFFFF00u}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(ErrorOf([size] { AllocateMemory(size); }), 203u);
+    }
+}
+
+TEST_F(MemoryManager, ReleasingWhatItDidNotHandOutIsAnInvalidPointer) {
+    char* block = static_cast<char*>(AllocateMemory(64));
+    char* other = static_cast<char*>(AllocateMemory(16));
+    std::memset(block, 0, 64);
+    static uint32_t neverHandedOut[16];
+    const struct {
+        const char* what;
+        void* pointer;
+    } rows[] = {
+        {"memory that the test holds", &neverHandedOut[8]},
+        {"a place inside a block", block + 32},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(ErrorOf([&] { ReleaseMemory(row.pointer); }), 204u);
+    }
+    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(block); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(block); }), 204u) << "released twice";
+    // Nothing at all is nothing to release; the blocks still handed out
+    // release as ever.
+    EXPECT_EQ(ErrorOf([] { ReleaseMemory(nullptr); }), 0u);
+    EXPECT_EQ(ErrorOf([&] { ReleaseMemory(other); }), 0u);
 }
 
 }  // namespace

@@ -32,14 +32,18 @@ class RunErrors : public ::testing::Test {
     void TearDown() override { FinaliseFailureServices(); }
 };
 
+// Every code of the table, its neighbours and codes that no row has: the
+// kind and the message; 1, 203 and 204 the same reserved failure each time,
+// every other code a failure of its own; every kind one of EXCEPTION's.
 TEST_F(RunErrors, EveryCodeGetsItsKindAndMessage) {
     using namespace FailureKinds;
     struct Case {
         uint32_t code;
         const FailureKind* kind;
         const char* message;
+        const Failure* const* reserved = nullptr;
     } cases[] = {
-        {1, &OutOfMemory, "Out of memory"},
+        {1, &OutOfMemory, "Out of memory", &ReservedFailures.outOfMemory},
         {2, &InOutError, "File not found"},
         {3, &InOutError, "Invalid filename"},
         {4, &InOutError, "Too many open files"},
@@ -55,8 +59,8 @@ TEST_F(RunErrors, EveryCodeGetsItsKindAndMessage) {
         {106, &InOutError, "Invalid input"},
         {200, &DivByZero, "Division by zero"},
         {201, &RangeError, "Range check error"},
-        {203, &OutOfMemory, "Out of memory"},
-        {204, &InvalidPointer, "Invalid pointer operation"},
+        {203, &OutOfMemory, "Out of memory", &ReservedFailures.outOfMemory},
+        {204, &InvalidPointer, "Invalid pointer operation", &ReservedFailures.invalidPointer},
         {205, &Overflow, "Floating point overflow"},
         {206, &Underflow, "Floating point underflow"},
         {207, &InvalidOp, "Invalid floating point operation"},
@@ -86,44 +90,48 @@ TEST_F(RunErrors, EveryCodeGetsItsKindAndMessage) {
         const Failure* failure = FailureFromRunError(c.code);
         EXPECT_EQ(failure->kind, c.kind);
         EXPECT_EQ(Message(failure), c.message);
-    }
-}
-
-TEST_F(RunErrors, TheTableHoldsTheseCodesAndReservesOnlyTheMemoryFailures) {
-    const uint16_t listed[] = {1,   2,   3,   4,   5,   6,   15,  100, 101, 102, 103, 104, 105,
-                               106, 200, 201, 203, 204, 205, 206, 207, 211, 215, 216, 219, 227};
-    ASSERT_EQ(RunErrorTableSize, sizeof listed / sizeof listed[0]);
-    for (uint32_t i = 0; i < RunErrorTableSize; ++i) {
-        SCOPED_TRACE(listed[i]);
-        EXPECT_EQ(RunErrorTable[i].code, listed[i]);
-        const bool reserved = listed[i] == 1 || listed[i] == 203 || listed[i] == 204;
-        EXPECT_EQ(RunErrorTable[i].reserved, reserved);
-    }
-}
-
-TEST_F(RunErrors, ReservedCodesReuseOneObject) {
-    EXPECT_EQ(FailureFromRunError(1), ReservedFailures.outOfMemory);
-    EXPECT_EQ(FailureFromRunError(203), ReservedFailures.outOfMemory);
-    EXPECT_EQ(FailureFromRunError(204), ReservedFailures.invalidPointer);
-    EXPECT_NE(FailureFromRunError(5), FailureFromRunError(5));
-}
-
-TEST_F(RunErrors, TableRowsAreUniqueAndDeriveFromException) {
-    for (uint32_t i = 0; i < RunErrorTableSize; ++i) {
-        EXPECT_TRUE(InheritsFrom(*RunErrorTable[i].kind, FailureKinds::Exception));
-        for (uint32_t j = i + 1; j < RunErrorTableSize; ++j)
-            EXPECT_NE(RunErrorTable[i].code, RunErrorTable[j].code);
+        EXPECT_TRUE(InheritsFrom(*failure->kind, Exception));
+        if (c.reserved != nullptr) {
+            EXPECT_EQ(failure, *c.reserved);
+            EXPECT_EQ(FailureFromRunError(c.code), failure);
+        } else {
+            EXPECT_NE(FailureFromRunError(c.code), failure);
+        }
     }
 }
 
 TEST(FailureKinds, TreeOfClassNames) {
     using namespace FailureKinds;
-    EXPECT_STREQ(InvalidOp.className, "EINVALIDOP");
-    EXPECT_TRUE(InheritsFrom(InvalidOp, MathError));
-    EXPECT_TRUE(InheritsFrom(OutOfMemory, HeapMemoryError));
-    EXPECT_TRUE(InheritsFrom(ConvertError, TObject));
-    EXPECT_FALSE(InheritsFrom(ConvertError, InOutError));
-    EXPECT_EQ(TObject.parent, nullptr);
+    const struct {
+        const FailureKind* kind;
+        const char* className;
+        const FailureKind* parent;
+    } rows[] = {
+        {&TObject, "TOBJECT", nullptr},
+        {&Exception, "EXCEPTION", &TObject},
+        {&ConvertError, "ECONVERTERROR", &Exception},
+        {&InOutError, "EINOUTERROR", &Exception},
+        {&HeapMemoryError, "EHEAPMEMORYERROR", &Exception},
+        {&OutOfMemory, "EOUTOFMEMORY", &HeapMemoryError},
+        {&InvalidPointer, "EINVALIDPOINTER", &HeapMemoryError},
+        {&IntError, "EINTERROR", &Exception},
+        {&DivByZero, "EDIVBYZERO", &IntError},
+        {&RangeError, "ERANGEERROR", &IntError},
+        {&IntOverflow, "EINTOVERFLOW", &IntError},
+        {&MathError, "EMATHERROR", &Exception},
+        {&InvalidOp, "EINVALIDOP", &MathError},
+        {&Overflow, "EOVERFLOW", &MathError},
+        {&Underflow, "EUNDERFLOW", &MathError},
+        {&AccessViolation, "EACCESSVIOLATION", &Exception},
+        {&AbstractError, "EABSTRACTERROR", &Exception},
+        {&InvalidCast, "EINVALIDCAST", &Exception},
+        {&AssertionFailed, "EASSERTIONFAILED", &Exception},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.className);
+        EXPECT_STREQ(row.kind->className, row.className);
+        EXPECT_EQ(row.kind->parent, row.parent);
+    }
 }
 
 }  // namespace

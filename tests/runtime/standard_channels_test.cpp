@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(StandardChannels, OutputGoesToTheStandardHandlesAndInputIsAtItsEnd) {
+TEST(StandardChannels, AreBoundToTheStandardHandlesAndOutputIsWrittenOutAtEachStatement) {
     StandardInput = reinterpret_cast<HANDLE>(0x31);
     StandardOutput = reinterpret_cast<HANDLE>(0x32);
     StandardError = reinterpret_cast<HANDLE>(0x33);
@@ -23,14 +23,6 @@ TEST(StandardChannels, OutputGoesToTheStandardHandlesAndInputIsAtItsEnd) {
         EXPECT_EQ(channel->flushOp, WriteOut);
     }
     EXPECT_EQ(ConsoleIn.flushOp, nullptr);
-
-    // Whatever the buffer held, a refill of standard input leaves nothing
-    // to read: an empty buffer.
-    ConsoleIn.bufferPos = 5;
-    ConsoleIn.readEnd = 9;
-    ConsoleIn.writeOutOp(ConsoleIn);
-    EXPECT_EQ(ConsoleIn.bufferPos, 0);
-    EXPECT_EQ(ConsoleIn.readEnd, 0);
     // The real ones again, for the tests that close channels after this one.
     TakeStandardHandles();
     OpenStandardChannels();

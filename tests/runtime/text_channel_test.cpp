@@ -52,8 +52,7 @@ TEST_F(Channel, WidthPutsSpacesInFront) {
     WriteText(channel, Text("long"), 2);
     EXPECT_EQ(std::string(channel.buffer, channel.bufferPos), "      ab   -42long");
 
-    // One space short or over, and runs of spaces longer than any piece the
-    // channel pads with at once.
+    // One space short or over, and long runs of spaces.
     const struct {
         const char* text;
         int32_t width;
