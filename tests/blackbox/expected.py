@@ -327,6 +327,8 @@ POINT_FAILURE_AT = Where("RoundToInteger", ["MillimetresToPoints", "RunConversio
                          origin_test=at_instruction("fldcw"))
 BATCH_OPEN_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", START_UP],
                               origin_test=at_return_from("CheckIo", after="OpenForWriting"))
+BATCH_WRITE_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", START_UP],
+                               origin_test=at_return_from("CheckIo", after="EndWrite"))
 BATCH_CLOSE_FAILURE_AT = Where("WriteBatchFile", ["RunConversion", START_UP],
                                origin_test=at_return_from("CheckIo", after="CloseChannel"))
 

@@ -1,6 +1,7 @@
 """The batch file's write failing for real rather than through the hooks,
 on both builds: c:\\dokwan on a full file system and on a read-only one (a
-small tmpfs mounted over it, when running as root), and a file-size limit
+small tmpfs mounted over it, when running as root), konv.bat on a device
+that refuses every write, and a file-size limit
 that lets only part of the line through; and a limit on the address space
 that leaves no room for the joined command line. A case that cannot be
 made here is skipped with its reason."""
@@ -13,9 +14,10 @@ import subprocess
 
 import pytest
 
-from expected import (batch_line, batch_line_mm, conversion_output, conversion_output_mm,
-                      ends_in_report, function_name, run_error_pattern)
-from tool import TO_PIPE, symbolize
+from expected import (BATCH_FAILURE_FRAMES, BATCH_WRITE_FAILURE_AT, at, batch_line,
+                      batch_line_mm, conversion_output, conversion_output_mm, ends_in_report,
+                      function_name, report, run_error_pattern)
+from tool import DEVICE, TO_PIPE, Case, assert_case, symbolize
 
 ARGS = ["210.0000", "297.0000"]
 LINE = batch_line_mm(210, 297)
@@ -66,6 +68,24 @@ def test_read_only_file_system(runner, target):
     r = runner.run(args=ARGS, around=tmpfs_over_dokwan("size=64k,ro"))
     assert (r.status, r.stderr) == (217, b"")
     assert ends_in_report(LINES, message)(r.stdout), r.stdout
+
+
+@contextlib.contextmanager
+def full_device_at_konv_bat(drive_c, scratch):
+    """An `around` for runner.run: konv.bat a link to /dev/full, a device
+    that refuses every write as a full disk would."""
+    os.symlink("/dev/full", os.path.join(drive_c, "dokwan", "konv.bat"))
+    yield
+
+
+def test_a_device_that_refuses_every_write(runner):
+    # A device has a flush hook, so the line goes out at the end of the
+    # write statement, not at the close: the report names the check after
+    # that statement.
+    case = Case("konv.bat on /dev/full", args=ARGS, konv=DEVICE, status=217,
+                stdout=report(b"Disk Full", BATCH_FAILURE_FRAMES, before=LINES),
+                then=at(BATCH_WRITE_FAILURE_AT))
+    assert_case(runner, case, around=full_device_at_konv_bat)
 
 
 @pytest.mark.only_on("linux", reason="the limit reaches Wine's own processes (its server), which "
