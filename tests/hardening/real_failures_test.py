@@ -1,10 +1,10 @@
 """The batch file's write failing for real rather than through the hooks,
 on both builds: c:\\dokwan on a full file system and on a read-only one (a
 small tmpfs mounted over it, when running as root), konv.bat on a device
-that refuses every write, and a file-size limit
-that lets only part of the line through; and a limit on the address space
-that leaves no room for the joined command line. A case that cannot be
-made here is skipped with its reason."""
+that refuses every write, and a file-size limit that lets only part of the
+line through; and a limit on the address space that leaves no room for the
+joined command line. A case that cannot be made here is skipped with its
+reason."""
 
 import contextlib
 import os
