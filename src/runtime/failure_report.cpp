@@ -81,6 +81,11 @@ void ReportUnhandledFailure(const Failure* failure, uint32_t originAddress,
 // Without a CheckIo anywhere: this report is written by Shutdown, and a
 // CheckIo that raised here would end the run through Shutdown once more.
 void ReportRunError() {
+    // A fault inside this report (a stack that can grow no further) ends the
+    // run with its own run-time error, and Shutdown writes that one's report
+    // from here again: the unfinished line of the first, still in the
+    // buffer, goes, so that the new report starts a line of its own.
+    ReportOut.bufferPos = 0;
     WriteText(ReportOut, MakeShortText("Runtime error "), 0);
     WriteInteger(ReportOut, RunErrorRecord.code, 0);
     WriteText(ReportOut, MakeShortText(" at 0x"), 0);

@@ -114,6 +114,26 @@ TEST(WriteFrameLines, ListsOneFrameMoreThanTheLimit) {
     close(master);
 }
 
+// The run-time error report, and the same report when Shutdown writes it
+// again for a fault that cut the first one short: it starts its own line,
+// whatever the first left unwritten.
+TEST(ReportRunError, WritesItsLinesFromTheStartOfALine) {
+    std::vector<CallFrame> frames = Chain(2);
+    const std::string lines =
+        "Runtime error 202 at 0x00402A10\r\n  0x00402A10\r\n  0x00401000\r\n  0x00401001\r\n\r\n";
+    for (const std::string unfinished : {"", "Runtime error ", "Runtime error 203 at 0x0040"}) {
+        SCOPED_TRACE("left in the buffer: [" + unfinished + "]");
+        Written.clear();
+        ReportOut = RecordingChannel(nullptr);
+        unfinished.copy(ReportOut.buffer, unfinished.size());
+        ReportOut.bufferPos = static_cast<int32_t>(unfinished.size());
+        RunErrorRecord = {202, true, 0x00402A10, frames.data()};
+        ReportRunError();
+        EXPECT_EQ(Written, lines);
+    }
+    RunErrorRecord = {};
+}
+
 // ReportUnhandledFailure ends the run, and a second report in one process
 // ends it at once, so each report is written in a child process of its
 // own. ReportOut hands its lines to a pipe, refusing the write-out of the
