@@ -124,7 +124,10 @@ TEST(ReportRunError, WritesItsLinesFromTheStartOfALine) {
     for (const std::string unfinished : {"", "Runtime error ", "Runtime error 203 at 0x0040"}) {
         SCOPED_TRACE("left in the buffer: [" + unfinished + "]");
         Written.clear();
-        ReportOut = RecordingChannel(nullptr);
+        AssignName(ReportOut, MakeShortText(""));
+        ReportOut.mode = Output;
+        ReportOut.writeOutOp = Record;
+        ReportOut.flushOp = Record;
         unfinished.copy(ReportOut.buffer, unfinished.size());
         ReportOut.bufferPos = static_cast<int32_t>(unfinished.size());
         RunErrorRecord = {202, true, 0x00402A10, frames.data()};
