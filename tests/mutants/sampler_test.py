@@ -205,3 +205,37 @@ def test_a_run_is_tallied_once_for_each_program():
                for path, functions in mutants.by_file_and_function(counts["survivors"])]
     assert grouped == [(a, [("F", [1]), ("G", [2])]),
                        (b, [(mutants.OUTSIDE, [4]), ("H", [5])])]
+
+
+# What ctest prints of a run with a skipped test before the one that fails,
+# and of one where the run stopped before any result line named a failure.
+SKIP_THEN_FAIL = """\
+  4/167 Test   #5: platform.A.Skips .......................***Skipped   0.01 sec
+ 90/167 Test  #89: runtime.B.Passes .......................   Passed    0.01 sec
+ 91/167 Test  #90: runtime.C.Fails ........................***Failed    0.05 sec
+ 92/167 Test  #91: runtime.D.Fails ........................***Failed    0.05 sec
+
+The following tests did not run:
+\t  5 - platform.A.Skips (Skipped)
+
+The following tests FAILED:
+\t 90 - runtime.C.Fails (Failed)
+\t 91 - runtime.D.Fails (Failed)
+"""
+SUMMARY_ONLY = """\
+The following tests did not run:
+\t  5 - platform.A.Skips (Skipped)
+
+The following tests FAILED:
+\t 91 - runtime.D.Fails (Timeout)
+"""
+
+
+@pytest.mark.parametrize("output, named", [
+    (SKIP_THEN_FAIL, "runtime.C.Fails"),
+    (SUMMARY_ONLY, "runtime.D.Fails"),
+    ("100% tests passed, 0 tests failed out of 3\n", None),
+], ids=["skipped first", "summary only", "none failed"])
+def test_the_first_failed_test_is_named_and_a_skipped_one_is_not(output, named):
+    assert mutants.first_failed_test(output) == named
+
