@@ -86,18 +86,21 @@ TEST_F(FaultFilterTable, RefusesAFaultWithoutAFrameOfOurs) {
     EXPECT_EQ(FaultQueue.depth, 0);
 }
 
-TEST_F(FaultFilterTable, AFullQueueRefusesTheNextFault) {
-    for (uint32_t i = 0; i < FaultQueueCapacity; ++i) {
+// The queue holds 16 faults, a number whoever reads the reports of nested
+// faults counts on, so it is written here as the number it is.
+TEST_F(FaultFilterTable, SixteenQueuedFaultsRefuseTheSeventeenth) {
+    constexpr uint32_t Queued = 16;
+    for (uint32_t i = 0; i < Queued; ++i) {
         MadeUpFault fault(0xC0000094UL);
         fault.context.Eip = SomeEip + i;
         ASSERT_EQ(FaultFilter(&fault.pointers), EXCEPTION_CONTINUE_EXECUTION) << i;
     }
-    EXPECT_EQ(FaultQueue.depth, FaultQueueCapacity);
-    EXPECT_EQ(FaultQueue.entries[FaultQueueCapacity - 1].eip, SomeEip + FaultQueueCapacity - 1);
+    EXPECT_EQ(FaultQueue.depth, Queued);
+    EXPECT_EQ(FaultQueue.entries[Queued - 1].eip, SomeEip + Queued - 1);
     MadeUpFault oneMore(0xC0000094UL);
     EXPECT_EQ(FaultFilter(&oneMore.pointers), EXCEPTION_CONTINUE_SEARCH);
     EXPECT_EQ(oneMore.context.Eip, SomeEip);
-    EXPECT_EQ(FaultQueue.depth, FaultQueueCapacity);
+    EXPECT_EQ(FaultQueue.depth, Queued);
 }
 
 }  // namespace
