@@ -57,7 +57,7 @@ def linux_figures(build, runs, prefix):
         print("Linux start-up, conversion run (median of %d, interleaved)" % runs)
         print("  mkkonv        %8.1f us" % tool_us)
         print("  minimal       %8.1f us" % floor_us)
-        print("  ratio         %8.3f (target <= 1.05)" % ratio)
+        print("  ratio         %8.3f" % ratio)
 
         # Where the floor of this tool is: the floor program making the
         # tool's other system calls too and writing its pages of data, timed
@@ -68,7 +68,8 @@ def linux_figures(build, runs, prefix):
             timer, runs, out, [tool, "210.0000", "297.0000"], [like_tool, batch], env)
         print("Linux start-up, the floor program with the usual run's 15 system calls and 2 written pages")
         print("  against minimal %6.3f (%.1f us against %.1f us)" % (like_ratio, like_us, floor_again_us))
-        print("  mkkonv against it %4.3f (%.1f us against %.1f us)" % (over_like, tool_again_us, like_again_us))
+        print("  mkkonv against it %4.3f (%.1f us against %.1f us; target <= 1.03)"
+              % (over_like, tool_again_us, like_again_us))
 
         # The tool's own cost per command-line byte: a run given 1 MB of
         # arguments against the floor program given the same arguments, so
