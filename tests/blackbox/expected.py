@@ -8,6 +8,7 @@ import math
 import re
 import shutil
 import subprocess
+import zlib
 from fractions import Fraction
 
 from tool import ADDRESS, function_span, symbol_table, symbolize
@@ -353,3 +354,17 @@ def convert_size(runner, size):
 def numbers(text):
     """The numbers in a text, as floats."""
     return [float(x) for x in re.findall(rb"[-+]?(?:\d+\.?\d*|\.\d+)", text)]
+
+
+def page_boxes(pdf):
+    """The MediaBox numbers of every page object of a PDF file: looked for
+    in the file as written, then in every deflated stream (pages packed in
+    object streams)."""
+    texts = [pdf]
+    for match in re.finditer(rb"stream\r?\n(.*?)endstream", pdf, re.DOTALL):
+        try:
+            texts.append(zlib.decompressobj().decompress(match.group(1)))
+        except zlib.error:
+            pass
+    return [numbers(box.group(1)) for text in texts
+            for box in re.finditer(rb"/MediaBox\s*\[([^\]]*)\]", text)]

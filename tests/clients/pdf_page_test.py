@@ -14,14 +14,12 @@ run before them would open the default, display device first).
 """
 
 import os
-import re
 import shutil
 import tempfile
-import zlib
 
 import pytest
 
-from expected import PROGRAM_PATH, convert_size, numbers
+from expected import PROGRAM_PATH, convert_size, page_boxes
 from tool import run_quietly
 from windows_split import split_program_first
 
@@ -54,23 +52,6 @@ def interpreter_command(line, folder):
     if at is None:
         raise ValueError(f"no -c .setpdfwrite in {line!r}")
     return words[:at] + DEFINE_SETPDFWRITE + words[at:]
-
-
-def page_boxes(pdf):
-    """The MediaBox numbers of every page object of a PDF file: looked for
-    in the file as written, then in every deflated stream (pages packed in
-    object streams)."""
-    texts = [pdf]
-    for match in re.finditer(rb"stream\r?\n(.*?)endstream", pdf, re.DOTALL):
-        try:
-            texts.append(zlib.decompressobj().decompress(match.group(1)))
-        except zlib.error:
-            pass
-    boxes = []
-    for text in texts:
-        for box in re.finditer(rb"/MediaBox\s*\[([^\]]*)\]", text):
-            boxes.append(numbers(box.group(1)))
-    return boxes
 
 
 def check_size(runner, size):

@@ -22,11 +22,11 @@ import re
 import shutil
 import subprocess
 import zipfile
-import zlib
 
 import pytest
 
 import a4_run
+from expected import page_boxes
 from package_names import zip_path
 
 PROMPT = re.compile(r"[A-Z]:\\[^>]*> (?P<command>.*)")
@@ -235,19 +235,6 @@ def test_batch_file_without_call_does_not_come_back(followed, placed, prefix, tm
     assert as_written[:len(cut)] == cut and len(as_written) > len(cut)
 
 
-def page_sizes(pdf):
-    """The MediaBox of every page of a PDF file, looked for in the file as
-    written and in each of its deflated streams."""
-    texts = [pdf]
-    for match in re.finditer(rb"stream\r?\n(.*?)endstream", pdf, re.DOTALL):
-        try:
-            texts.append(zlib.decompressobj().decompress(match.group(1)))
-        except zlib.error:
-            pass
-    return [box.split() for text in texts
-            for box in re.findall(rb"/MediaBox\s*\[([^\]]*)\]", text)]
-
-
 def interpret(line, folder, environment):
     """The batch line's switches given to this machine's `gs` in `folder`,
     for c:\\dokwan: (status, output, page sizes, text of the pages)."""
@@ -262,7 +249,7 @@ def interpret(line, folder, environment):
     text = subprocess.run(["gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite",
                            "-sOutputFile=-", str(pdf)], capture_output=True, text=True,
                           env=environment, timeout=120).stdout
-    return (result.returncode, result.stdout + result.stderr, page_sizes(pdf.read_bytes()),
+    return (result.returncode, result.stdout + result.stderr, page_boxes(pdf.read_bytes()),
             text.strip())
 
 
@@ -280,11 +267,11 @@ def test_ghostscript_10_runs_the_line_with_the_readmes_gs_options(followed, tmp_
     environment = {name: value for name, value in os.environ.items() if name != "GS_OPTIONS"}
     status, said, sizes, text = interpret(followed["konv"], tmp_path, environment)
     assert status != 0 and "Error: /undefined in .setpdfwrite" in said
-    assert (sizes, text) == ([[b"0", b"0", b"595", b"842"]], "")
+    assert (sizes, text) == ([[0, 0, 595, 842]], "")
     status, said, sizes, text = interpret(followed["konv"], tmp_path,
                                           dict(environment, GS_OPTIONS=settings[0]))
     assert (status, said) == (0, "")
-    assert (sizes, text) == ([[b"0", b"0", b"595", b"842"]], "mkkonv")
+    assert (sizes, text) == ([[0, 0, 595, 842]], "mkkonv")
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="the README's words are about root")
