@@ -19,14 +19,13 @@ Skipped, with the reason, where rights cannot be dropped.
 import contextlib
 import os
 import shutil
-import subprocess
 import tempfile
 
 import pytest
 
 from expected import START_UP, SUFFIX, batch_line, conversion_output, expect_functions, report
-from tool import UNCHANGED, Case, LinuxRunner, WineRunner, run_case, wine_env
-from unprivileged import USER, Skip, chown_tree, copy_program, dropping_command, make_wine_prefix
+from tool import UNCHANGED, Case, LinuxRunner, run_case
+from unprivileged import Skip, chown_tree, copy_program, dropping_command, stop_wine_server, wine_as_user
 
 OLD = b"old content\r\n"
 ARGS = [b"210" + SUFFIX, b"297" + SUFFIX]
@@ -56,22 +55,13 @@ def unprivileged(runner):
     try:
         os.chmod(base, 0o755)
         if runner.target == "win32":
-            home = os.path.join(base, "home")
-            os.mkdir(home)
-            os.chown(home, uid, gid)
-            user_prefix = make_wine_prefix(base, runner.prefix, uid, gid)
-            own = WineRunner(copy_program(runner.binary, base), copy_program(runner.launcher, base))
-            own.prefix = user_prefix
-            extra_env = {"HOME": home, "USER": USER, "WINEPREFIX": user_prefix}
+            own, extra_env = wine_as_user(runner, base, uid, gid)
         else:
             own = LinuxRunner(copy_program(runner.binary, base))
         yield own, prefix, extra_env, uid, gid
     finally:
         if runner.target == "win32" and extra_env:
-            env = wine_env(extra_env["WINEPREFIX"])
-            env.update(extra_env)
-            subprocess.run(prefix + ["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stop_wine_server(prefix, extra_env)
         shutil.rmtree(base, ignore_errors=True)
 
 

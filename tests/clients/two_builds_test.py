@@ -28,8 +28,9 @@ import pytest
 
 from expected import batch_line_mm, conversion_output_mm, lines_then_report
 from listing_order import make_beside, remove
-from tool import NO_DOKWAN, LinuxRunner, WineRunner, match_output, wine_env
-from unprivileged import USER, Skip, chown_tree, copy_program, dropping_command, make_wine_prefix
+from tool import NO_DOKWAN, LinuxRunner, match_output, wine_env
+from unprivileged import (Skip, chown_tree, copy_program, dropping_command, stop_wine_server,
+                          wine_as_user)
 
 LINUX_TOOL = os.environ.get("MKKONV_LINUX_TOOL") or os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "linux", "bin", "mkkonv")
@@ -331,13 +332,8 @@ def as_user(runner, linux_tool):
     env = {}
     try:
         os.chmod(base, 0o755)
-        home = os.path.join(base, "home")
-        os.mkdir(home)
-        os.chown(home, uid, gid)
-        prefix = make_wine_prefix(base, runner.prefix, uid, gid)
-        env = {"HOME": home, "USER": USER, "WINEPREFIX": prefix}
-        wine = WineRunner(copy_program(runner.binary, base), copy_program(runner.launcher, base))
-        wine.prefix = prefix
+        wine, env = wine_as_user(runner, base, uid, gid)
+        prefix = env["WINEPREFIX"]
         server_env = dict(wine_env(prefix), **env)
         subprocess.run(drop + ["wineserver", "-p"], env=server_env, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
@@ -347,9 +343,7 @@ def as_user(runner, linux_tool):
                Build("win32", wine, dropped), (uid, gid))
     finally:
         if env:
-            subprocess.run(drop + ["wineserver", "-k"], env=dict(wine_env(env["WINEPREFIX"]), **env),
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            stop_wine_server(drop, env)
         shutil.rmtree(base, ignore_errors=True)
 
 

@@ -9,6 +9,8 @@ import pwd
 import shutil
 import subprocess
 
+from tool import WineRunner, wine_env
+
 USER = "nobody"
 
 
@@ -86,3 +88,24 @@ def copy_program(path, folder):
     shutil.copy(path, copy)
     os.chmod(copy, 0o755)
     return copy
+
+
+def wine_as_user(runner, base, uid, gid):
+    """The Windows build of `runner` for USER: a home and a Wine prefix of
+    USER's own under `base`, and a runner of copies of the program and its
+    launcher there. (runner, the environment its runs need)."""
+    home = os.path.join(base, "home")
+    os.mkdir(home)
+    os.chown(home, uid, gid)
+    prefix = make_wine_prefix(base, runner.prefix, uid, gid)
+    own = WineRunner(copy_program(runner.binary, base), copy_program(runner.launcher, base))
+    own.prefix = prefix
+    return own, {"HOME": home, "USER": USER, "WINEPREFIX": prefix}
+
+
+def stop_wine_server(drop, env):
+    """Stops the Wine server of USER's prefix (env from wine_as_user)."""
+    subprocess.run(drop + ["wineserver", "-k"], env=dict(wine_env(env["WINEPREFIX"]), **env),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+
