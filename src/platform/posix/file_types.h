@@ -19,5 +19,5 @@ struct OpenedFile {
 };
 // Zero-filled, so that the program has no initialised data at all: a page
 // of it is copied from the file at exec, a fault that cost a conversion run
-// 2.5 %.
+// 1 to 2 %.
 extern OpenedFile LastOpenedFile;
